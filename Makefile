@@ -1,0 +1,38 @@
+# Top-level entry points. `make run` starts the card on this machine with the
+# modem emulator and the receiving system; `make test` runs every test, once
+# in a normal build and once under AddressSanitizer and UBSan.
+BUILD     ?= build
+ASAN      ?= build-asan
+JOBS      ?= $(shell nproc)
+CMAKE_OPT ?=
+
+.PHONY: all deps run test test-plain test-asan bench format clean
+
+all: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_OPT) >/dev/null
+	@cmake --build $(BUILD) -j$(JOBS)
+
+deps:
+	@scripts/install-deps.sh
+
+run: all
+	@scripts/run.sh
+
+test: test-plain test-asan
+
+test-plain: all
+	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+
+test-asan: deps
+	@cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DPLOV_SANITIZE=ON -DPLOV_BENCH=OFF >/dev/null
+	@cmake --build $(ASAN) -j$(JOBS)
+	ctest --test-dir $(ASAN) --output-on-failure -j$(JOBS)
+
+bench: all
+	@scripts/bench.sh
+
+format:
+	@find src tools tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf $(BUILD) $(ASAN)

@@ -1,0 +1,40 @@
+#include "card/record.h"
+
+#include <cstdio>
+
+namespace plov {
+
+namespace {
+
+PublisherInfo BuiltInPublisher() {
+  PublisherInfo info{};
+  info.placeholderPhone = "1-800-555-0199";
+  info.nameMarker = "[}]}PrOdUcT nAmE:";
+  info.productName.Set("SKYRIFT");
+  info.publisherName = "Quillmark Productions, Inc.";
+  info.cardTitle = "Electronic Registration Card";
+  info.mailAddressee = "Quillmark Software Registration";
+  info.mailAddress1 = "1250 Harbor Point Drive";
+  info.mailAddress2 = "Port Alder, WA 98370";
+  info.spareText = "YYY";
+  info.logonId.Set("01");
+  info.stripChars = ":,;";
+  return info;
+}
+
+PublisherInfo publisher = BuiltInPublisher();
+RegistrationRecord record;
+
+}  // namespace
+
+const char* const faxNumber = "(360)-555-0147";
+
+RegistrationRecord& TheRecord() { return record; }
+PublisherInfo& ThePublisher() { return publisher; }
+void ResetPublisher() { publisher = BuiltInPublisher(); }
+
+void FormatPurchaseDate(int year, int month, int day, char out[7]) {
+  std::snprintf(out, 7, "%02d%02d%02d", month % 100, day % 100, year % 100);
+}
+
+}  // namespace plov

@@ -1,0 +1,98 @@
+#pragma once
+// The virtual PC that the system runs on: video buffer, BIOS keyboard and
+// tick, the HLT-style idle, the interrupt vector table and the "interrupts
+// disabled" lock. Devices that only some subsystems use (I/O ports, printer
+// BIOS, disk services, CPU, mouse driver) are attached by pointer.
+//
+// One Pc is the program's (ThePc()); tests install their own with ScopedPc.
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+
+#include "pc/clock.h"
+#include "pc/keyboard.h"
+#include "pc/platform.h"
+#include "pc/video.h"
+
+namespace pc {
+
+class PortSpace;
+class PrinterBios;
+class DiskServices;
+class Cpu;
+class MouseDriver;
+
+// An interrupt handler as installed on a vector. Handlers keep their state in
+// their subsystem's process-wide object, as real-mode handlers do.
+using Vector = void (*)();
+
+class Pc {
+ public:
+  Pc();
+  Pc(const Pc&) = delete;
+  Pc& operator=(const Pc&) = delete;
+
+  VideoBuffer video;
+  Keyboard keyboard;
+
+  BiosClock* clock = nullptr;
+  Platform* platform = nullptr;
+  PortSpace* ports = nullptr;
+  PrinterBios* printers = nullptr;
+  DiskServices* disk = nullptr;
+  Cpu* cpu = nullptr;
+  MouseDriver* mouse = nullptr;
+
+  // int 1Ah function 0.
+  TickReading ReadTime();
+
+  // The HLT of this PC: shows the screen, takes in input and sleeps until the
+  // next interrupt, key or tick. Every wait of the system goes through here.
+  void Idle();
+
+  // Shows the screen and takes in waiting input without sleeping.
+  void Poll();
+
+  // int 16h: function 1 (is a key waiting), function 0 (wait for a key and
+  // read it) and the shift-flags byte.
+  bool KeyWaiting();
+  uint16_t ReadKey();
+  uint8_t ShiftFlags() const { return keyboard.shiftFlags; }
+
+  // int 21h functions 35h and 25h.
+  Vector GetVector(uint8_t number) const;
+  void SetVector(uint8_t number, Vector handler);
+
+  // Held while "interrupts are disabled"; interrupt handlers run under it.
+  std::recursive_mutex& interruptLock() { return interruptLock_; }
+
+ private:
+  std::array<Vector, 256> vectors_{};
+  std::recursive_mutex interruptLock_;
+};
+
+// The "cli ... sti" of the main line: interrupts stay off while it lives.
+class InterruptsOff {
+ public:
+  explicit InterruptsOff(Pc& pc) : lock_(pc.interruptLock()) {}
+
+ private:
+  std::lock_guard<std::recursive_mutex> lock_;
+};
+
+Pc& ThePc();
+
+// Makes a Pc the process-wide one for the lifetime of this object.
+class ScopedPc {
+ public:
+  explicit ScopedPc(Pc& pc);
+  ~ScopedPc();
+  ScopedPc(const ScopedPc&) = delete;
+  ScopedPc& operator=(const ScopedPc&) = delete;
+
+ private:
+  Pc* previous_;
+};
+
+}  // namespace pc

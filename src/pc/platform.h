@@ -1,0 +1,23 @@
+#pragma once
+// What backs the virtual PC's screen, keyboard and sleep: the Linux terminal
+// in the product, a scripted fake in tests.
+
+namespace pc {
+
+class Pc;
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Shows the video buffer (only what changed), moves waiting input into the
+  // BIOS keyboard, and then, when timeoutMs > 0 and no key came in, sleeps
+  // until input arrives, Wake() is called or the time-out passes.
+  virtual void Pump(Pc& pc, int timeoutMs) = 0;
+
+  // Called from any thread when an interrupt has been raised, so that a
+  // sleeping Pump returns at once.
+  virtual void Wake() {}
+};
+
+}  // namespace pc

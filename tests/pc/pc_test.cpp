@@ -1,0 +1,34 @@
+#include "pc/pc.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fake_platform.h"
+
+namespace {
+
+TEST(ManualClock, WrapsAtMidnightAndReportsItOnce) {
+  pc::ManualClock clock(pc::kTicksPerDay - 3);
+  clock.Advance(9);
+  pc::TickReading first = clock.Read();
+  EXPECT_EQ(first.ticks, 6u);
+  EXPECT_TRUE(first.midnight);
+  EXPECT_FALSE(clock.Read().midnight);
+}
+
+TEST(Pc, ReadKeyIdlesUntilAScriptedKeyArrives) {
+  testing_pc::FakePc fake;
+  fake.platform.Type({0x1C0D});
+  EXPECT_EQ(pc::ThePc().ReadKey(), 0x1C0D);
+  EXPECT_FALSE(fake.pc.KeyWaiting());
+}
+
+TEST(Pc, ScopedPcRestoresThePreviousOne) {
+  pc::Pc* outer = &pc::ThePc();
+  {
+    testing_pc::FakePc fake;
+    EXPECT_EQ(&pc::ThePc(), &fake.pc);
+  }
+  EXPECT_EQ(&pc::ThePc(), outer);
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#pragma once
+// A scripted stand-in for the terminal: keys arrive one per pump (so a
+// dialog's FlushKeys cannot swallow keys "typed" after it appeared), the BIOS
+// clock moves one tick per idle, and hooks let fake devices act on idle.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+#include "pc/clock.h"
+#include "pc/pc.h"
+#include "pc/platform.h"
+
+namespace testing_pc {
+
+class FakePlatform : public pc::Platform {
+ public:
+  // A scripted key; shift is the shift-flags byte while the key is read.
+  struct Key {
+    uint16_t code;
+    uint8_t shift = 0;
+  };
+
+  void Pump(pc::Pc& pc, int timeoutMs) override;
+
+  // Keys typed later, one delivered per pump once the keyboard queue is empty.
+  void Type(std::initializer_list<uint16_t> codes);
+  void Type(uint16_t code, uint8_t shift = 0) { script_.push_back({code, shift}); }
+  bool scriptDone() const { return script_.empty(); }
+
+  pc::ManualClock clock;
+  // Run on every pump that sleeps (after the clock has moved).
+  std::vector<std::function<void()>> onIdle;
+  int pumps = 0;
+  int idles = 0;
+  // Safety net for tests: after this many idles with nothing left to type,
+  // Escape is typed so that a test that waits wrongly ends instead of hanging.
+  int idleLimit = 1000000;
+
+ private:
+  std::deque<Key> script_;
+};
+
+// A Pc wired to a FakePlatform and installed as the process-wide one.
+class FakePc {
+ public:
+  FakePc() : scoped_(pc) {
+    pc.platform = &platform;
+    pc.clock = &platform.clock;
+  }
+  pc::Pc pc;
+  FakePlatform platform;
+
+ private:
+  pc::ScopedPc scoped_;
+};
+
+}  // namespace testing_pc
