@@ -34,7 +34,8 @@ PublisherInfo& ThePublisher() { return publisher; }
 void ResetPublisher() { publisher = BuiltInPublisher(); }
 
 void FormatPurchaseDate(int year, int month, int day, char out[7]) {
-  std::snprintf(out, 7, "%02d%02d%02d", month % 100, day % 100, year % 100);
+  auto two = [](int v) { return static_cast<unsigned>(v < 0 ? -v : v) % 100u; };
+  std::snprintf(out, 7, "%02u%02u%02u", two(month), two(day), two(year));
 }
 
 }  // namespace plov
