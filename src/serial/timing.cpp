@@ -1,0 +1,119 @@
+#include "serial/timing.h"
+
+#include "pc/pc.h"
+
+namespace plov {
+
+namespace {
+
+TimerState timers;
+
+// A reading that is never -1: a midnight report is answered by reading again.
+uint32_t ReadTicksValid() {
+  int32_t now = ReadTicks();
+  if (now < 0) now = ReadTicks();
+  return now < 0 ? 0u : static_cast<uint32_t>(now);
+}
+
+// Ticks since the previous call, as the timers are charged.
+int32_t ElapsedTicks() {
+  TimerState& t = TheTimers();
+  int32_t now = ReadTicks();
+  int32_t elapsed;
+  if (now >= 0 && static_cast<uint32_t>(now) >= t.lastTicks) {
+    elapsed = now - static_cast<int32_t>(t.lastTicks);
+  } else if (now >= 0 && t.lastTicks < kTicksAt2200) {
+    // The clock was set back: the timers gain that time.
+    elapsed = now - static_cast<int32_t>(t.lastTicks);
+  } else {
+    now = ReadTicks();
+    if (now < 0) now = 0;
+    elapsed = now + static_cast<int32_t>(pc::kTicksPerDay) - static_cast<int32_t>(t.lastTicks);
+  }
+  t.lastTicks = static_cast<uint32_t>(now);
+  return elapsed;
+}
+
+}  // namespace
+
+TimerState& TheTimers() { return timers; }
+
+int32_t ReadTicks() {
+  pc::TickReading r = pc::ThePc().ReadTime();
+  if (r.midnight) return -1;
+  return static_cast<int32_t>(r.ticks);
+}
+
+int TimerStart(int32_t hundredths) {
+  TimerState& t = TheTimers();
+  if (!t.started) {
+    t.remaining.fill(kTimerFree);
+    t.lastTicks = ReadTicksValid();
+    t.started = true;
+  }
+  for (int slot = 0; slot < kTimerSlots; ++slot) {
+    if (t.remaining[slot] != kTimerFree) continue;
+    int32_t ticks = static_cast<int32_t>(static_cast<int64_t>(hundredths) * 10 / 55);
+    if (ticks > kLongestTimer) ticks = kLongestTimer;
+    t.remaining[slot] = ticks;
+    return slot;
+  }
+  return -1;
+}
+
+int TimerExpired(int slot) {
+  TimerState& t = TheTimers();
+  int32_t elapsed = ElapsedTicks();
+  for (int32_t& left : t.remaining) {
+    if (left == kTimerFree) continue;
+    left = elapsed < left ? left - elapsed : 0;
+  }
+  if (slot < 0 || slot >= kTimerSlots || t.remaining[slot] != 0) return kTimerRunning;
+  t.remaining[slot] = kTimerFree;
+  return kTimerExpired;
+}
+
+void TimerRelease(int slot) {
+  if (slot < 0 || slot >= kTimerSlots) return;
+  TheTimers().remaining[slot] = kTimerFree;
+}
+
+void TimersReset() {
+  TimerState& t = TheTimers();
+  t.remaining.fill(kTimerFree);
+  t.started = false;
+}
+
+void DelayMs(int32_t ms) {
+  pc::Pc& machine = pc::ThePc();
+  uint32_t ticks = static_cast<uint32_t>(ms < 0 ? 0 : ms) / 55;
+  if (ticks == 0) return;
+  uint32_t start = ReadTicksValid();
+  // Waiting is a sleep until the next tick, never a spin.
+  if (start + ticks < pc::kTicksPerDay) {
+    for (;;) {
+      int32_t now = ReadTicks();
+      if (now >= 0 && static_cast<uint32_t>(now) >= start + ticks) return;
+      if (now < 0) break;  // midnight came early (clock changed): count on below
+      machine.Idle();
+    }
+    return;
+  }
+  uint32_t end = start + ticks - pc::kTicksPerDay;
+  for (;;) {
+    int32_t now = ReadTicks();
+    if (now < 0 || static_cast<uint32_t>(now) < start) break;
+    machine.Idle();
+  }
+  for (;;) {
+    int32_t now = ReadTicks();
+    if (now >= 0 && static_cast<uint32_t>(now) >= end) return;
+    machine.Idle();
+  }
+}
+
+void DelaySeconds(int16_t seconds) {
+  DelayMs(static_cast<int16_t>(seconds * 1000));
+}
+
+}  // namespace plov
