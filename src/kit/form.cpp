@@ -363,11 +363,13 @@ int FormRun(int startField) {
   if (building.fields.empty()) return 1;
   Runner runner(std::move(building));
   building = Form{};
-  Runner* outer = running;
-  running = &runner;
-  int result = runner.Run(startField);
-  running = outer;
-  return result;
+  // The runner is current for exactly as long as it runs, however it ends.
+  struct Current {
+    Runner* outer;
+    explicit Current(Runner* r) : outer(running) { running = r; }
+    ~Current() { running = outer; }
+  } current(&runner);
+  return runner.Run(startField);
 }
 
 char* CurrentFieldText() {
