@@ -20,7 +20,9 @@ namespace form_testing {
 
 // The key code of a typed character (scan codes do not matter to forms
 // except for Space, which the check-box filter compares whole).
-inline uint16_t KeyOf(char c) { return c == ' ' ? kit::key::kSpace : static_cast<uint8_t>(c); }
+inline uint16_t KeyOf(char c) {
+  return c == ' ' ? kit::key::kSpace : static_cast<uint8_t>(c);
+}
 
 class ScreenTest : public ::testing::Test {
  protected:
