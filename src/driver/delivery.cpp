@@ -25,9 +25,14 @@ bool SendState(RunState& run, State* next) {
     return true;
   }
   switch (AskAfterSendFailure()) {
-    case 1: *next = State::kSend; return true;
-    case 2: *next = State::kPrint; return true;
-    default: return false;
+    case 1:
+      *next = State::kSend;
+      return true;
+    case 2:
+      *next = State::kPrint;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -38,9 +43,14 @@ bool PrintState(RunState& run, State* next) {
     return false;
   }
   switch (AskAfterPrintFailure()) {
-    case 1: *next = State::kPrint; return true;
-    case 2: *next = State::kSend; return true;
-    default: return false;
+    case 1:
+      *next = State::kPrint;
+      return true;
+    case 2:
+      *next = State::kSend;
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -55,7 +55,7 @@ OptionsOutcome ReadOptions(int argc, const char* const* argv, RunState& run, std
       }
       case 't': {
         std::string path = JoinPath(run.cardDirectory, kTestFileName);
-        struct stat st{};
+        struct stat st {};
         if (stat(path.c_str(), &st) != 0) {
           std::printf("Super-secret test mode requires file \"%s\"\n", path.c_str());
           std::fflush(stdout);

@@ -43,7 +43,9 @@ void ReadProductName() {
 
 }  // namespace
 
-RunState& TheRun() { return run; }
+RunState& TheRun() {
+  return run;
+}
 
 void SaveSettings() {
   char counts[24];
@@ -65,12 +67,15 @@ int RunProgram(int argc, const char* const* argv) {
   run = RunState{};
   std::string error;
   switch (ReadOptions(argc, argv, run, &error)) {
-    case OptionsOutcome::kUsageShown: return 0;
-    case OptionsOutcome::kTestFileMissing: return 1;
+    case OptionsOutcome::kUsageShown:
+      return 0;
+    case OptionsOutcome::kTestFileMissing:
+      return 1;
     case OptionsOutcome::kBadArguments:
       std::fprintf(stderr, "plovcard: %s\n", error.c_str());
       return 2;
-    case OptionsOutcome::kRun: break;
+    case OptionsOutcome::kRun:
+      break;
   }
   if (!run.testMode) {
     std::string name = UniqueName(run.cardDirectory, "PLOVXXXXXX");

@@ -2,6 +2,7 @@
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 
@@ -57,7 +59,7 @@ void ArmRescue() {
   AppendCap("rmkx");
   AppendCap("rmcup");
   rescue.armed = true;
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = RescueTerminal;
   sigemptyset(&sa.sa_mask);
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT}) sigaction(sig, &sa, nullptr);
@@ -105,6 +107,10 @@ Terminal::~Terminal() {
 bool Terminal::Start(const char** reason) {
   if (active_) return true;
   if (!TerminalUsable(reason)) return false;
+  // The PC's characters go out as UTF-8: take the user's locale, and where
+  // that is not a UTF-8 one (a bare "C" environment), the C.UTF-8 locale.
+  std::setlocale(LC_ALL, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
   termios before{};
   tcgetattr(STDIN_FILENO, &before);
   screen_ = newterm(nullptr, stdout, stdin);
@@ -273,9 +279,10 @@ void Terminal::Pump(pc::Pc& pc, int timeoutMs) {
     (void)ignored;
   }
   if (n > 0 && (fds[0].revents & POLLIN)) ReadInput(pc);
-  if (n > 0 && (fds[0].revents & (POLLHUP | POLLERR))) {
-    // The terminal is gone: nobody can answer any more.
-    pc.keyboard.Push(0x011B);
+  if (n > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+    // The terminal is gone: end as a hang-up signal would, without taking
+    // the silence for an answer.
+    raise(SIGHUP);
   }
 }
 

@@ -24,8 +24,8 @@ struct ButtonItem {
 };
 
 struct ButtonBarDialog {
-  int top, left, bottom, right;        // as placed on the screen (already centred)
-  const char* title = nullptr;         // in the top frame line, centred
+  int top, left, bottom, right;  // as placed on the screen (already centred)
+  const char* title = nullptr;   // in the top frame line, centred
   uint8_t titleAttr = 0x1E;
   bool moveMouse = false;
   std::vector<DialogLine> lines;
