@@ -27,7 +27,9 @@ void PushKey(uint16_t code) {
   pushed.push_front(code);
 }
 
-bool KeyReady() { return !pushed.empty() || pc::ThePc().KeyWaiting(); }
+bool KeyReady() {
+  return !pushed.empty() || pc::ThePc().KeyWaiting();
+}
 
 uint16_t NextKey() {
   if (!pushed.empty()) {

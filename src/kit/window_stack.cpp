@@ -12,7 +12,9 @@ namespace {
 
 std::vector<std::unique_ptr<Window>> stack;
 
-pc::VideoBuffer& Video() { return pc::ThePc().video; }
+pc::VideoBuffer& Video() {
+  return pc::ThePc().video;
+}
 
 // Frame characters of code page 437: corners, horizontal and vertical sides.
 struct FrameChars {
@@ -69,9 +71,15 @@ void DrawFrame(const Window& w) {
 
 }  // namespace
 
-Window* CurrentWindow() { return stack.empty() ? nullptr : stack.back().get(); }
-int WindowDepth() { return static_cast<int>(stack.size()); }
-void ResetWindows() { stack.clear(); }
+Window* CurrentWindow() {
+  return stack.empty() ? nullptr : stack.back().get();
+}
+int WindowDepth() {
+  return static_cast<int>(stack.size());
+}
+void ResetWindows() {
+  stack.clear();
+}
 
 void WriteInterior(int row, int col, uint8_t ch, uint8_t attr) {
   Window* w = CurrentWindow();
@@ -150,9 +158,15 @@ void SetWindowTitle(const char* text, int position, uint8_t attr) {
   int width = w->right - w->left + 1;
   int col;
   switch (position) {
-    case 2: col = w->left + (width - len) / 2; break;  // centred
-    case 1: col = w->right - 1 - len; break;           // right
-    default: col = w->left + 1; break;                 // left
+    case 2:
+      col = w->left + (width - len) / 2;
+      break;  // centred
+    case 1:
+      col = w->right - 1 - len;
+      break;  // right
+    default:
+      col = w->left + 1;
+      break;  // left
   }
   for (int i = 0; i < len; ++i) {
     int c = col + i;
@@ -167,7 +181,11 @@ void CloseWindow() {
   stack.pop_back();
 }
 
-void HideCursor() { Video().cursorVisible = false; }
-void ShowCursor() { Video().cursorVisible = true; }
+void HideCursor() {
+  Video().cursorVisible = false;
+}
+void ShowCursor() {
+  Video().cursorVisible = true;
+}
 
 }  // namespace kit
