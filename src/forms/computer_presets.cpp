@@ -49,6 +49,10 @@ unsigned MemoryFigureMb(uint16_t extendedKb) {
   return extendedKb / 1000u + 1u;
 }
 
+// The field has four digits; a drive of 10000 MB or more shows as 9999
+// rather than as its first four digits.
+unsigned DiskFigureMb(uint16_t sizeMb) { return sizeMb > 9999u ? 9999u : sizeMb; }
+
 void PresetComputerFields() {
   RegistrationRecord& r = TheRecord();
   ComputerInventory& inv = PresetInventory();
@@ -62,7 +66,7 @@ void PresetComputerFields() {
 
   uint16_t size = 0;
   if (inv.driveInfo(2, &size) == 0) {
-    std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(size));
+    std::snprintf(text, sizeof text, "%u", DiskFigureMb(size));
     r.hardDiskMb.Set(text);
   }
 }

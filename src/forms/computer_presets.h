@@ -22,6 +22,9 @@ const char* CpuText(uint8_t processorFlags);
 // The memoryMb figure for an extended-memory reading in kilobytes.
 unsigned MemoryFigureMb(uint16_t extendedKb);
 
+// The hardDiskMb figure for a drive size in megabytes.
+unsigned DiskFigureMb(uint16_t sizeMb);
+
 // Puts cpu, memoryMb and hardDiskMb into the record.
 void PresetComputerFields();
 

@@ -85,6 +85,9 @@ TEST_F(ComputerInfoFormTest, DiskFigureOnlyWhenTheDriveAnswers) {
   diskSize = 2048;
   plov::PresetComputerFields();
   EXPECT_EQ(TheRecord().hardDiskMb.view(), "2048");
+  diskSize = 12000;  // more than the four-digit field holds
+  plov::PresetComputerFields();
+  EXPECT_EQ(TheRecord().hardDiskMb.view(), "9999");
   diskSize = 0;
   plov::PresetComputerFields();
   EXPECT_EQ(TheRecord().hardDiskMb.view(), "0");
