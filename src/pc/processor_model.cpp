@@ -1,7 +1,5 @@
 #include "pc/processor_model.h"
 
-#include <cstring>
-
 namespace pc {
 
 namespace {
@@ -13,6 +11,13 @@ uint32_t VendorWord(const std::string& vendor, size_t at) {
     word |= static_cast<uint32_t>(c) << (8 * i);
   }
   return word;
+}
+
+// At most the 12 characters CPUID has room for.
+std::string VendorText(const char* vendor) {
+  size_t n = 0;
+  while (n < 12 && vendor[n] != '\0') ++n;
+  return std::string(vendor, n);
 }
 
 }  // namespace
@@ -50,7 +55,7 @@ ProcessorModel::ProcessorModel(Kind kind) {
 ProcessorModel::ProcessorModel(const char* vendor, uint32_t maxLeaf, uint32_t leaf1Eax)
     : flagsKind_(Flags::k486),
       hasId_(true),
-      vendor_(vendor, strnlen(vendor, 12)),
+      vendor_(VendorText(vendor)),
       maxLeaf_(maxLeaf),
       leaf1Eax_(leaf1Eax) {}
 
