@@ -135,6 +135,9 @@ bool Terminal::Start(const char** reason) {
   set_escdelay(25);
   if (has_colors()) {
     start_color();
+    // Every cell carries its own colours; letting pair 0 be the terminal's
+    // defaults keeps the reset ncurses sends after each update short.
+    use_default_colors();
     colour_ = true;
     manyColours_ = COLORS >= 16 && COLOR_PAIRS > 128;
   }
