@@ -5,7 +5,11 @@
 #include "forms/computer_presets.h"
 #include "forms/form_screen.h"
 #include "forms/forms.h"
+#include "inventory/drive.h"
 #include "kit/kit.h"
+#include "pc/cmos.h"
+#include "pc/processor_model.h"
+#include "support/fake_disk.h"
 
 namespace {
 
@@ -20,87 +24,56 @@ int C(int col) {
   return 15 + col;
 }
 
-uint8_t flags = 0x02;
-std::vector<uint16_t> memoryReadings;
-size_t memoryReads = 0;
-uint16_t diskSize = 0;
-int diskResult = 0;
-
-uint8_t FakeFlags() {
-  return flags;
-}
-uint16_t FakeMemory() {
-  uint16_t kb = memoryReads < memoryReadings.size() ? memoryReadings[memoryReads] : 0;
-  ++memoryReads;
-  return kb;
-}
-int FakeDrive(int index, uint16_t* size) {
-  EXPECT_EQ(index, 2);
-  if (diskResult == 0) *size = diskSize;
-  return diskResult;
-}
-
+// The PC the presets are read from: its processor, CMOS RAM and drive C:.
 class ComputerInfoFormTest : public form_testing::ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    saved = plov::PresetInventory();
-    plov::PresetInventory() = {FakeFlags, FakeMemory, FakeDrive};
-    flags = 0x02;
-    memoryReadings = {0, 0};
-    memoryReads = 0;
-    diskSize = 0;
-    diskResult = 0;
+    plov::ResetDriveState();
+    fake.pc.cpu = &cpu;
+    fake.pc.cmos = &cmos;
+    fake.pc.disk = &disk;
+    cmos.SetExtendedMemoryKb(15360);
+    disk.drives[3] = {};  // 8 x 512 x 51200: 201 MB
   }
   void TearDown() override {
-    plov::PresetInventory() = saved;
+    plov::ResetDriveState();
     ScreenTest::TearDown();
   }
-  plov::ComputerInventory saved{};
+  pc::ProcessorModel cpu{pc::ProcessorModel::Kind::k80386};
+  pc::Cmos cmos;
+  testing_pc::FakeDisk disk;
 };
 
-TEST_F(ComputerInfoFormTest, ProcessorTextByTypeBit) {
-  const std::pair<uint8_t, const char*> cases[] = {
-      {0x08, "8086"},  {0x09, "8086"},  {0x10, "80286"},   {0x20, "80386"},
-      {0x41, "80486"}, {0x80, "80586"}, {0x02, "Unknown"}, {0x03, "Unknown"},
-  };
-  for (auto [f, text] : cases) EXPECT_STREQ(plov::CpuText(f), text) << int(f);
-}
-
-TEST_F(ComputerInfoFormTest, MemoryFigureFromTheReadings) {
-  const std::pair<std::vector<uint16_t>, const char*> cases[] = {
-      {{15360}, "16"}, {{3072}, "4"},   {{0, 0}, "1"},   {{0, 7168}, "8"},
-      {{32767}, "33"}, {{32768}, "33"}, {{65535}, "66"},
-  };
-  for (const auto& [readings, text] : cases) {
-    memoryReadings = readings;
-    memoryReads = 0;
-    plov::PresetComputerFields();
-    EXPECT_EQ(TheRecord().memoryMb.view(), text) << readings.front();
-    EXPECT_EQ(memoryReads, readings.front() == 0 ? 2u : 1u);
-  }
-}
-
-TEST_F(ComputerInfoFormTest, DiskFigureOnlyWhenTheDriveAnswers) {
-  diskSize = 2048;
+TEST_F(ComputerInfoFormTest, PresetsFromTheInventory) {
   plov::PresetComputerFields();
-  EXPECT_EQ(TheRecord().hardDiskMb.view(), "2048");
-  diskSize = 12000;  // more than the four-digit field holds
+  EXPECT_EQ(TheRecord().cpu.view(), "80386");
+  EXPECT_EQ(TheRecord().memoryMb.view(), "16");
+  EXPECT_EQ(TheRecord().hardDiskMb.view(), "201");
+
+  cpu = pc::ProcessorModel(pc::ProcessorModel::Kind::kCurrentIntel);
+  cmos.SetExtendedMemoryKb(65535);  // no configuration memory
+  disk.drives.clear();              // no drive C:
+  plov::ResetDriveState();
+  plov::PresetComputerFields();
+  EXPECT_EQ(TheRecord().cpu.view(), "Unknown");
+  EXPECT_EQ(TheRecord().memoryMb.view(), "66");
+  EXPECT_EQ(TheRecord().hardDiskMb.view(), "0");
+}
+
+TEST_F(ComputerInfoFormTest, DiskFiguresBeyondFourDigitsShowAs9999) {
+  EXPECT_EQ(plov::DiskFigureMb(0), 0);
+  EXPECT_EQ(plov::DiskFigureMb(9999), 9999);
+  EXPECT_EQ(plov::DiskFigureMb(10000), 9999);
+  EXPECT_EQ(plov::DiskFigureMb(65536), 9999);
+  disk.drives[3].sectorsPerCluster = 64;
+  disk.drives[3].bytesPerSector = 8192;
+  disk.drives[3].clusters = 40000;  // 20000 MB
   plov::PresetComputerFields();
   EXPECT_EQ(TheRecord().hardDiskMb.view(), "9999");
-  diskSize = 0;
-  plov::PresetComputerFields();
-  EXPECT_EQ(TheRecord().hardDiskMb.view(), "0");
-  diskResult = -1;
-  TheRecord().hardDiskMb.Set("77");
-  plov::PresetComputerFields();
-  EXPECT_EQ(TheRecord().hardDiskMb.view(), "77");
 }
 
 TEST_F(ComputerInfoFormTest, LayoutWithPresetsThenAWalkThroughTheLists) {
-  flags = 0x21;
-  memoryReadings = {15360};
-  diskSize = 201;
   AtPause([&] {
     EXPECT_EQ(Text(6, 14, 2), "\xDA\xC4");
     EXPECT_EQ(Text(20, 64, 1), "\xD9");
@@ -164,7 +137,7 @@ TEST_F(ComputerInfoFormTest, LayoutWithPresetsThenAWalkThroughTheLists) {
 }
 
 TEST_F(ComputerInfoFormTest, OvertypingTheProcessorAndMemory) {
-  memoryReadings = {3072};
+  cmos.SetExtendedMemoryKb(3072);
   TypeText("Pentium");  // seven characters: on to the memory field
   TypeText("ab1 2");    // only digits go in
   Type({kTab});
