@@ -71,8 +71,12 @@ void Runner::Draw(int index) {
   int slot = 0;
   const std::vector<char>& columns = f.picture.columns;
   for (size_t c = 0; c < columns.size(); ++c) {
-    char ch = columns[c] != '\0' ? columns[c] : f.text[static_cast<size_t>(slot++)];
-    WriteInterior(f.row, f.col + static_cast<int>(c), static_cast<uint8_t>(ch), attr);
+    int col = f.col + static_cast<int>(c);
+    if (columns[c] != '\0') {  // literals always stand in the field attribute
+      WriteInterior(f.row, col, static_cast<uint8_t>(columns[c]), form_.fieldAttr);
+    } else {
+      WriteInterior(f.row, col, static_cast<uint8_t>(f.text[static_cast<size_t>(slot++)]), attr);
+    }
   }
 }
 

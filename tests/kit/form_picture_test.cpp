@@ -26,7 +26,9 @@ struct PictureCase {
   int cursor;  // edit column within the field when the keys ran out; -1: the form had ended
 };
 
-void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PictureCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 std::vector<uint16_t> Chars(const char* text) {
   std::vector<uint16_t> keys;
@@ -34,7 +36,9 @@ std::vector<uint16_t> Chars(const char* text) {
   return keys;
 }
 
-std::vector<uint16_t> Keys(std::initializer_list<uint16_t> keys) { return keys; }
+std::vector<uint16_t> Keys(std::initializer_list<uint16_t> keys) {
+  return keys;
+}
 
 const char* const kWords = "one two three";
 
@@ -58,8 +62,7 @@ const PictureCase kCases[] = {
     {"insert", "!E!******", "abc", Keys({kInsert, 'X'}), "Xabc", 1},
     {"insert into a full field is refused", "!E!****", "abcd", Keys({kInsert, 'X'}), "abcd", 0},
     {"End, Backspace", "!E!******", "abcd", Keys({kEnd, kBackspace}), "abc", 3},
-    {"End in a full field stops on the last position", "!E!****", "abcd", Keys({kEnd}), "abcd",
-     3},
+    {"End in a full field stops on the last position", "!E!****", "abcd", Keys({kEnd}), "abcd", 3},
     {"Home", "!E!*****", "abc", Keys({kEnd, kHome, 'z'}), "zbc", 1},
     {"Delete", "!E!******", "abcd", Keys({kDelete}), "bcd", 0},
     {"Backspace in the first position", "!E!******", "abcd", Keys({kBackspace}), "abcd", 0},
@@ -73,10 +76,10 @@ const PictureCase kCases[] = {
      "one three", 4},
     {"Ctrl+Backspace deletes the word left", "!E!***************", kWords,
      Keys({kCtrlRight, kCtrlRight, kCtrlBackspace}), "one three", 4},
-    {"Ctrl+U empties from the cursor on", "!E!***************", kWords,
-     Keys({kCtrlRight, kCtrlU}), "one", 4},
-    {"Ctrl+R puts the buffer's text back", "!E!***************", kWords,
-     Keys({'X', 'Y', kCtrlR}), kWords, 2},
+    {"Ctrl+U empties from the cursor on", "!E!***************", kWords, Keys({kCtrlRight, kCtrlU}),
+     "one", 4},
+    {"Ctrl+R puts the buffer's text back", "!E!***************", kWords, Keys({'X', 'Y', kCtrlR}),
+     kWords, 2},
 };
 
 class PictureTest : public form_testing::ScreenTest,
@@ -108,12 +111,11 @@ TEST_P(PictureTest, TypingAndEditing) {
   EXPECT_EQ(std::string(buffer.canary, 8), "########");
 }
 
-INSTANTIATE_TEST_SUITE_P(Form, PictureTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                           std::string name;
-                           for (const char* p = info.param.name; *p; ++p)
-                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Form, PictureTest, ::testing::ValuesIn(kCases), [](const auto& info) {
+  std::string name;
+  for (const char* p = info.param.name; *p; ++p)
+    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return name;
+});
 
 }  // namespace

@@ -102,7 +102,10 @@ TEST_F(ThreeFieldForm, DrawsFieldsAndLiteralsAndPutsTheCursorAtTheEditPosition) 
     EXPECT_EQ(Text(3, 10, 4), "(12)");
     EXPECT_EQ(Attr(2, 10), 0x1E);
     EXPECT_EQ(Attr(2, 14), 0x1E);
-    for (int c = 10; c < 14; ++c) EXPECT_EQ(Attr(3, c), 0x71) << c;
+    EXPECT_EQ(Attr(3, 10), 0x1E);  // the literals keep the field attribute
+    EXPECT_EQ(Attr(3, 11), 0x71);
+    EXPECT_EQ(Attr(3, 12), 0x71);
+    EXPECT_EQ(Attr(3, 13), 0x1E);
     EXPECT_EQ(Attr(3, 14), 0x1B);  // just past the field
     EXPECT_EQ(CursorRow(), 3);
     EXPECT_EQ(CursorCol(), 12);  // second digit, after the literal "("
