@@ -108,4 +108,30 @@ TEST_F(RequiredInfoFormTest, PunctuationInAnEditedCityHoldsTheCursorUntilRemoved
   EXPECT_EQ(TheRecord().city.view(), "St Pauls");
 }
 
+TEST_F(RequiredInfoFormTest, ComesBackUntilEveryRequiredFieldHoldsText) {
+  Type({kCtrlEnter, kEnter});                  // the personal form, confirmed empty
+  for (int i = 0; i < 7; ++i) Type({kEnter});  // first run: nothing typed
+  TypeText("ann");
+  Type({kTab});
+  TypeText("lee");
+  Type({kTab});
+  TypeText("1 Elm");
+  Type({kTab, kTab});
+  TypeText("salem");
+  Type({kTab});
+  TypeText("or97301");
+  Type({kEnter});
+  plov::PersonalInfoForm();
+  int runs = 0;
+  while (plov::RequiredFieldsMissing() && runs < 5) {
+    plov::RequiredInfoForm();
+    ++runs;
+  }
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(TheRecord().city.view(), "Salem");
+  EXPECT_EQ(TheRecord().state.view(), "OR");
+  EXPECT_EQ(TheRecord().zip.view(), "97301");
+  EXPECT_EQ(TheRecord().country.view(), "USA");
+}
+
 }  // namespace
