@@ -21,7 +21,7 @@ void ExpectWithin(const plov::FixedText<W>& f, const char* name) {
 using FormRobustnessTest = form_testing::ScreenTest;
 
 TEST_F(FormRobustnessTest, TenKilobytesOfRandomKeysIntoThePersonalForm) {
-  const uint16_t special[] = {
+  const uint16_t otherKeys[] = {
       kInsert, kHome,          kEnd,      kLeft,      kRight,    kBackspace, kDelete,
       kCtrlT,  kCtrlBackspace, kCtrlLeft, kCtrlRight, kCtrlU,    kCtrlR,     kCtrlY,
       kTab,    kShiftTab,      kUp,       kDown,      kCtrlHome, kCtrlEnd,   kEscape,
@@ -31,7 +31,7 @@ TEST_F(FormRobustnessTest, TenKilobytesOfRandomKeysIntoThePersonalForm) {
   for (int i = 0; i < 10240; ++i) {
     uint32_t r = next();
     if (r % 10 == 0) {
-      fake.platform.Type(special[next() % std::size(special)]);
+      fake.platform.Type(otherKeys[next() % std::size(otherKeys)]);
     } else if (r % 97 == 1) {
       fake.platform.Type(kEnter);  // now and then an end and a confirmation
     } else {
