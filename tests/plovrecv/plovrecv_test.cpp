@@ -190,6 +190,39 @@ TEST_F(PlovrecvTest, NaksDamagedBlocksAndTakesTheirResend) {
   EXPECT_EQ(rows.Get(0, "rawFile"), file);
 }
 
+bool ExecSql(const std::string& dbPath, const char* sql) {
+  sqlite3* db = nullptr;
+  bool ok = sqlite3_open(dbPath.c_str(), &db) == SQLITE_OK &&
+            sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  return ok;
+}
+
+TEST_F(PlovrecvTest, NaksTheEndBlockWhenTheStoreFailsAndTakesItsResend) {
+  ASSERT_TRUE(recv_.started());
+  std::vector<std::string> fields = SampleFields();
+  fields[2] = "Refused";
+  std::string file = CardFile(fields);
+  ASSERT_TRUE(ExecSql(recv_.dbPath(),
+                      "CREATE TRIGGER refuse BEFORE INSERT ON registrations"
+                      " WHEN NEW.lastName = 'Refused' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+  Caller caller;
+  char key[plov::kKeyBufferSize];
+  ASSERT_TRUE(caller.Connect(recv_.port()));
+  ASSERT_EQ(caller.Login("05801", 128, key), "Login OK #");
+  size_t at = 0;
+  for (; file.size() - at >= 103; at += 103)
+    ASSERT_EQ(caller.SendBlock(file.substr(at, 103), key), plov::kAck);
+  EXPECT_EQ(caller.SendBlock(file.substr(at), key), plov::kNak) << "the store failed";
+  EXPECT_TRUE(ReadRows(recv_.dbPath()).values.empty());
+
+  ASSERT_TRUE(ExecSql(recv_.dbPath(), "DROP TRIGGER refuse"));
+  EXPECT_EQ(caller.SendBlock(file.substr(at), key), plov::kAck) << "the sender's re-send";
+  Rows rows = ReadRows(recv_.dbPath());
+  ASSERT_EQ(rows.values.size(), 1u) << recv_.Log();
+  EXPECT_EQ(rows.Get(0, "rawFile"), file);
+}
+
 TEST_F(PlovrecvTest, StoresNothingFromACallThatEndsBeforeItsEndBlock) {
   ASSERT_TRUE(recv_.started());
   std::string file = CardFile(SampleFields());
