@@ -3,11 +3,12 @@
 // registrations stored per second and checks the database afterwards: every
 // acknowledged registration stored once, none lost, none doubled.
 //
-//   plovrecv_bench [--callers N] [--seconds S] [--block-size B]
+//   bench_plovrecv_load [--callers N] [--seconds S] [--block-size B]
+
+#define ASIO_STANDALONE
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -268,25 +269,28 @@ int main(int argc, char** argv) {
   int status = 0;
   waitpid(pid, &status, 0);
 
-  long rows = 0;
-  long distinct = 0;
-  long lost = 0;
-  sqlite3* handle = nullptr;
-  sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr);
-  sqlite3_stmt* select = nullptr;
-  std::set<std::string> stored;
-  if (sqlite3_prepare_v2(handle, "SELECT firstName FROM registrations", -1, &select, nullptr) ==
-      SQLITE_OK) {
-    while (sqlite3_step(select) == SQLITE_ROW) {
-      ++rows;
-      std::string name = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
-      name.erase(name.find_last_not_of(' ') + 1);
-      stored.insert(name);
-    }
+  // What is stored, as `plovrecv export` gives it: one line per registration.
+  std::string exported = dir + "/export.jsonl";
+  std::string command = binary + " export --db " + db + " > " + exported;
+  if (std::system(command.c_str()) != 0) {
+    std::fprintf(stderr, "export failed\n");
+    return 1;
   }
-  sqlite3_finalize(select);
-  sqlite3_close(handle);
-  distinct = static_cast<long>(stored.size());
+  long rows = 0;
+  std::set<std::string> stored;
+  std::istringstream lines(ReadFile(exported));
+  const std::string key = "\"firstName\":\"";
+  for (std::string line; std::getline(lines, line);) {
+    ++rows;
+    size_t at = line.find(key);
+    if (at == std::string::npos) continue;
+    at += key.size();
+    std::string name = line.substr(at, line.find('"', at) - at);
+    name.erase(name.find_last_not_of(' ') + 1);
+    stored.insert(name);
+  }
+  long distinct = static_cast<long>(stored.size());
+  long lost = 0;
   for (const auto& name : totals.ackedNames) lost += stored.count(name) == 0 ? 1 : 0;
 
   std::sort(totals.latencyMs.begin(), totals.latencyMs.end());
