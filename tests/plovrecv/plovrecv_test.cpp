@@ -257,6 +257,21 @@ TEST_F(PlovrecvTest, HangsUpOnAMegabyteWithoutLineFeedAndKeepsServing) {
   EXPECT_EQ(ReadRows(recv_.dbPath()).values.size(), 1u);
 }
 
+TEST_F(PlovrecvTest, HangsUpOnAFileFarLargerThanAnyCard) {
+  ASSERT_TRUE(recv_.started());
+  Caller caller;
+  char key[plov::kKeyBufferSize];
+  ASSERT_TRUE(caller.Connect(recv_.port()));
+  ASSERT_EQ(caller.Login("05801", 128, key), "Login OK #");
+  std::string chunk(103, 'x');
+  int acked = 0;
+  while (caller.SendBlock(chunk, key) == plov::kAck) ++acked;
+  EXPECT_EQ(acked, 8 * 1024 / 103);
+  EXPECT_TRUE(caller.WaitForHangUp(5000));
+  EXPECT_TRUE(recv_.WaitForLog("closed: file too large", 5000));
+  EXPECT_TRUE(ReadRows(recv_.dbPath()).values.empty());
+}
+
 TEST(Plovrecv, DropsIdleCallsAndRefusesCallsBeyondItsLimit) {
   RecvProcess recv({"--idle-timeout", "1", "--max-connections", "20"});
   ASSERT_TRUE(recv.started());

@@ -200,7 +200,7 @@ int Caller::SendBlock(std::string_view data, char* key, int sendLength) {
 
 std::string EncodedBlock(std::string_view data, char* key) {
   std::vector<uint8_t> buffer(2 * data.size() + 32);
-  std::memcpy(buffer.data(), data.data(), data.size());
+  if (!data.empty()) std::memcpy(buffer.data(), data.data(), data.size());
   int length = static_cast<int>(data.size());
   if (plov::EncodeBlock(buffer, length, key, plov::kEncodingPacked) != 0) return "";
   return std::string(reinterpret_cast<const char*>(buffer.data()), static_cast<size_t>(length));

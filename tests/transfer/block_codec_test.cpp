@@ -21,7 +21,7 @@ std::vector<uint8_t> Bytes(std::string_view text) {
 // Encodes data with a copy of key in a buffer of the size the block sender uses.
 std::vector<uint8_t> Encode(const std::vector<uint8_t>& data, const char* key, int type = 1) {
   std::vector<uint8_t> buffer(2 * data.size() + 32);
-  std::memcpy(buffer.data(), data.data(), data.size());
+  if (!data.empty()) std::memcpy(buffer.data(), data.data(), data.size());
   char keyCopy[plov::kKeyBufferSize] = {};
   std::strncpy(keyCopy, key, sizeof keyCopy - 1);
   int length = static_cast<int>(data.size());

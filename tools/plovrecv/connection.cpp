@@ -144,11 +144,17 @@ void Connection::Store() {
   registration.blockSize = file.login.blockSize;
   registration.version = file.login.version;
   registration.file = file.bytes;
+  // The answer comes on the writer thread. Everything this call owns moves
+  // over to the network thread with it, so that the connection is never
+  // released on the writer thread; the work guard keeps the network loop
+  // running until the answer is in, even while the server stops.
   auto work = asio::make_work_guard(server_.io());
-  server_.store().Submit(std::move(registration),
-                         [self = shared_from_this(), work](bool ok, int64_t id) {
-                           asio::post(self->server_.io(), [self, ok, id] { self->Stored(ok, id); });
-                         });
+  server_.store().Submit(
+      std::move(registration), [self = shared_from_this(), work](bool ok, int64_t id) mutable {
+        asio::io_context& io = self->server_.io();
+        asio::post(
+            io, [self = std::move(self), work = std::move(work), ok, id] { self->Stored(ok, id); });
+      });
 }
 
 void Connection::Stored(bool ok, int64_t id) {

@@ -17,9 +17,9 @@
 namespace plovrecv {
 
 struct SessionLimits {
-  int maxLoginLines = 32;           // the card sends at most 24
-  int maxBlockLines = 64;           // good and bad blocks together
-  size_t maxFileBytes = 16 * 1024;  // a card data file is well under 1 kB
+  int maxLoginLines = 32;          // the card sends its login line at most 24 times
+  int maxBlockLines = 128;         // good and bad blocks together
+  size_t maxFileBytes = 8 * 1024;  // a card data file is well under 1 kB
 };
 
 inline constexpr int kMinBlockSize = 128;
