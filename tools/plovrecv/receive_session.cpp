@@ -83,8 +83,8 @@ ReceiveSession::Step ReceiveSession::TakeLogin(std::string_view line) {
   std::memcpy(key_, login.key, sizeof key_);
   chunk_ = plov::ChunkSize(login.blockSize, plov::kEncodingPacked);
   acceptedLogin_.assign(line);
-  line_.reserve(LineLimit());
   phase_ = Phase::kBlocks;
+  line_.reserve(LineLimit());  // the one allocation the blocks need
   return Reply(plov::kLoginOk);
 }
 
