@@ -1,7 +1,7 @@
 #include "json_export.h"
 
 #include "card_fields.h"
-#include "cp437.h"
+#include "host/cp437.h"
 #include "sqlite_handle.h"
 
 namespace plovrecv {
@@ -46,7 +46,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
         out.append(text.substr(i, length));
         i += length;
       } else {
-        out += Cp437ToUtf8(text.substr(i, 1));
+        out += host::Cp437ToUtf8(text.substr(i, 1));
         ++i;
       }
       continue;

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "card_fields.h"
-#include "cp437.h"
+#include "host/cp437.h"
 #include "log.h"
 
 namespace plovrecv {
@@ -147,14 +147,14 @@ bool RegistrationStore::Insert(const StoredRegistration& r, int64_t& id) {
   sqlite3_stmt* s = insert_.get();
   sqlite3_clear_bindings(s);
   CardFields card = SplitCardDataFile(r.file);
-  bool ok = BindText(s, 1, r.receivedAt) && BindText(s, 2, Cp437ToUtf8(r.customerCode)) &&
+  bool ok = BindText(s, 1, r.receivedAt) && BindText(s, 2, host::Cp437ToUtf8(r.customerCode)) &&
             sqlite3_bind_int(s, 3, r.protocolType) == SQLITE_OK &&
             sqlite3_bind_int(s, 4, r.blockSize) == SQLITE_OK &&
-            BindText(s, 5, Cp437ToUtf8(r.version)) &&
+            BindText(s, 5, host::Cp437ToUtf8(r.version)) &&
             sqlite3_bind_int(s, 6, card.wellFormed ? 1 : 0) == SQLITE_OK;
   int index = 7;
   for (const auto& field : card.fields) {
-    if (ok && field) ok = BindText(s, index, Cp437ToUtf8(*field));
+    if (ok && field) ok = BindText(s, index, host::Cp437ToUtf8(*field));
     ++index;  // a missing field stays NULL
   }
   ok = ok && sqlite3_bind_blob(s, index, r.file.data(), static_cast<int>(r.file.size()),
