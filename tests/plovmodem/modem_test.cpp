@@ -305,6 +305,19 @@ TEST_F(ModemTest, DtrDropHangsUpUnlessToldToIgnoreIt) {
   EXPECT_EQ(modem.state(), Modem::State::kOnline);
 }
 
+TEST_F(ModemTest, ClosingTheLineHangsUpSilentlyAndForgetsTheHalfLine) {
+  Connect();
+  modem.LineClosed();
+  EXPECT_EQ(Out(), "");
+  EXPECT_EQ(host.ended, 1);
+  EXPECT_EQ(modem.state(), Modem::State::kCommand);
+
+  Type("ATS7");
+  modem.LineClosed();
+  EXPECT_EQ(Type("=5\r"), "=5\r") << "the next user's bytes do not finish the old line";
+  EXPECT_EQ(Type("ATS7?\r"), "ATS7?\r\r\n050\r\n\r\nOK\r\n");
+}
+
 TEST_F(ModemTest, ResetHangsUp) {
   ConnectAndEscape();
   EXPECT_EQ(Type("ATZ\r"), "ATZ\r\r\nOK\r\n");

@@ -305,6 +305,24 @@ TEST_F(PlovmodemProgram, CallCarriesDataAndEndsWithEscapeAndHangUp) {
   EXPECT_TRUE(receiver.WaitForClose(2s)) << "the receiver sees the hang-up";
 }
 
+TEST_F(PlovmodemProgram, ClosingTheLineMidCallHangsUp) {
+  LoopbackServer receiver(LoopbackServer::Mode::kEcho);
+  Start({"--default", receiver.address()});
+  {
+    Terminal card(link());
+    card.Send("ATDT5551234\r");
+    ASSERT_TRUE(card.Expect("\r\nCONNECT 2400\r\n")) << card.seen();
+    card.Send("block 1");
+    ASSERT_TRUE(receiver.WaitForReceived(7, 2s));
+  }  // the card goes away without hanging up
+  EXPECT_TRUE(receiver.WaitForClose(2s)) << Log();
+  Terminal card(link());
+  card.Send("AT\r");
+  EXPECT_TRUE(card.Expect("AT\r\r\nOK\r\n")) << "the next user finds the modem in command mode";
+  EXPECT_EQ(card.TakeSeen(), "") << "nothing left over from the call";
+  EXPECT_EQ(receiver.received(), "block 1");
+}
+
 TEST_F(PlovmodemProgram, UnknownOrRefusingNumbersAnswerNoCarrier) {
   // A port that nothing listens on: bound, then closed again.
   const int probe = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -289,12 +289,13 @@ int Emulator::Run(int signalFd) {
       if (state == Modem::State::kOnlineCommand) socketEvents |= POLLRDHUP;
       if (!toRemote_.empty()) socketEvents |= POLLOUT;
     }
-    pollfd fds[3] = {
+    pollfd fds[4] = {
         {signalFd, POLLIN, 0},
         {lineResting_ ? -1 : line_.fd(), lineEvents, 0},
         {call_ == CallState::kNone ? -1 : socket_.get(), socketEvents, 0},
+        {line_.noticeFd(), POLLIN, 0},
     };
-    if (::poll(fds, 3, PollTimeout(now)) < 0) {
+    if (::poll(fds, 4, PollTimeout(now)) < 0) {
       if (errno == EINTR) continue;
       log_.Line("poll: " + ErrnoText(errno));
       return 1;
@@ -309,6 +310,22 @@ int Emulator::Run(int signalFd) {
       }
       EndCall();
       return 0;
+    }
+
+    // Opens and closes first: bytes from a computer that has just opened the
+    // line must not be taken for the one that closed it.
+    if (fds[3].revents != 0) {
+      const Line::Notices notices = line_.ReadNotices();
+      if (notices.opened) log_.Line("the computer opened the line");
+      if (notices.allClosed) {
+        // As a modem whose DTR drops: the call ends, and answers nobody
+        // read are not left for the next user.
+        log_.Line("the computer closed the line");
+        modem_.LineClosed();
+        toLine_.Clear();
+        line_.DiscardUnread();
+      }
+      if (notices.reopened) log_.Line("the computer opened the line");
     }
 
     const short socketReady = fds[2].revents;

@@ -1,6 +1,7 @@
 #include "line.h"
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -68,6 +69,14 @@ std::unique_ptr<PtyLine> PtyLine::Open(const std::string& linkPath, std::string&
     ::tcsetattr(line->slave_.get(), TCSANOW, &tio);
   }
 
+  // Without notices the line still works; a call then outlives a computer
+  // that closes the line without hanging up.
+  line->notices_.Reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  if (line->notices_.valid() &&
+      ::inotify_add_watch(line->notices_.get(), name, IN_OPEN | IN_CLOSE) < 0) {
+    line->notices_.Reset();
+  }
+
   struct stat st {};
   if (::lstat(linkPath.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
     error = linkPath + " exists and is not a symlink; not replacing it";
@@ -97,6 +106,29 @@ PtyLine::~PtyLine() {
   if (n >= 0 && std::string(target, static_cast<size_t>(n)) == slavePath_) {
     ::unlink(linkPath_.c_str());
   }
+}
+
+Line::Notices PtyLine::ReadNotices() {
+  Notices notices;
+  alignas(inotify_event) char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(notices_.get(), buffer, sizeof buffer);
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if ((event->mask & IN_OPEN) != 0) {
+        ++users_;
+        (notices.allClosed ? notices.reopened : notices.opened) = true;
+      }
+      if ((event->mask & IN_CLOSE) != 0 && users_ > 0 && --users_ == 0) notices.allClosed = true;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  return notices;
+}
+
+void PtyLine::DiscardUnread() {
+  ::tcflush(slave_.get(), TCIFLUSH);
 }
 
 std::unique_ptr<SerialLine> SerialLine::Open(const std::string& device, unsigned baud,

@@ -22,6 +22,18 @@ class Line {
   // Whether a read or write error is passing (a pty between two users) or
   // the end of the line (a serial device that went away).
   virtual bool ErrorsPass() const = 0;
+
+  // Where the line can tell when the computer opens and closes it: a
+  // descriptor that becomes readable then, or -1.
+  virtual int noticeFd() const { return -1; }
+  struct Notices {
+    bool opened = false;     // someone opened the line
+    bool allClosed = false;  // then the last user closed it
+    bool reopened = false;   // and someone opened it again
+  };
+  virtual Notices ReadNotices() { return {}; }
+  // Throws away the bytes sent to the computer that it has not read.
+  virtual void DiscardUnread() {}
 };
 
 // A pseudo-terminal with a symlink to its slave side. The emulator keeps a
@@ -41,10 +53,18 @@ class PtyLine : public Line {
   bool ErrorsPass() const override { return true; }
   const std::string& slavePath() const { return slavePath_; }
 
+  // Opens and closes of the slave device, seen through inotify: the closing
+  // of the line is what a real modem sees as the computer dropping DTR.
+  int noticeFd() const override { return notices_.get(); }
+  Notices ReadNotices() override;
+  void DiscardUnread() override;
+
  private:
   PtyLine() = default;
   UniqueFd master_;
   UniqueFd slave_;
+  UniqueFd notices_;
+  int users_ = 0;
   std::string slavePath_;
   std::string linkPath_;
   bool linked_ = false;

@@ -430,6 +430,16 @@ void Modem::DtrDropped() {
   }
 }
 
+void Modem::LineClosed() {
+  if (InCall() || state_ == State::kDialling) {
+    host_.EndCall();
+    host_.Log("the computer closed the line: hung up " + dialled_);
+  }
+  state_ = State::kCommand;
+  scan_ = Scan::kIdle;
+  escapeCount_ = 0;
+}
+
 void Modem::EndCallWith(ResultCode code, std::string_view why) {
   host_.EndCall();
   state_ = State::kCommand;

@@ -83,6 +83,9 @@ class Modem {
   void CallDropped(std::string_view reason);
   // The computer dropped DTR (seen only on a real serial line).
   void DtrDropped();
+  // The computer closed the line: whatever the call, nobody is left to hear
+  // it. Hangs up without a word.
+  void LineClosed();
 
   State state() const { return state_; }
   bool InCall() const { return state_ == State::kOnline || state_ == State::kOnlineCommand; }
