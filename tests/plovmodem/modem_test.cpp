@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -323,6 +324,77 @@ TEST_F(ModemTest, ResetHangsUp) {
   EXPECT_EQ(Type("ATZ\r"), "ATZ\r\r\nOK\r\n");
   EXPECT_EQ(host.ended, 1);
   EXPECT_EQ(modem.state(), Modem::State::kCommand);
+}
+
+TEST(ModemNoise, RandomBytesAndEventsKeepTheCallBookkeepingStraight) {
+  // The line may carry anything at any time and the network may answer at
+  // any moment: whatever happens, a call is open on the host exactly while
+  // the modem is dialling or in a call, and one step never floods the line.
+  class StrictHost : public FakeHost {
+   public:
+    void StartCall(const std::string& address) override {
+      if (open) ++overlaps;
+      open = true;
+      FakeHost::StartCall(address);
+    }
+    void EndCall() override {
+      open = false;
+      FakeHost::EndCall();
+    }
+    bool open = false;
+    int overlaps = 0;
+  } host;
+  Modem modem(host, TestBook(), 2400);
+  std::mt19937 random(20261212);
+  TimePoint now{};
+  int onlineCommandSteps = 0;
+  // Whole commands now and then, so that the noise also dials and escapes.
+  const std::vector<std::string> pieces = {"ATDT18005551234\r",
+                                           "ATDT5550000\r",
+                                           "ATDT9,1\r",
+                                           "ATO\r",
+                                           "ATH\r",
+                                           "ATZ\r",
+                                           "A/",
+                                           "+++",
+                                           "+",
+                                           "ATS12=1\r",
+                                           "ATE0Q1V0\r",
+                                           "AT&F\r",
+                                           "ATS2?\r",
+                                           "\r",
+                                           "\n",
+                                           "\b",
+                                           "AT",
+                                           "\x80\xff",
+                                           "x"};
+  for (int step = 0; step < 200000; ++step) {
+    host.line.clear();
+    const unsigned what = random() % 16;
+    if (what < 6) {
+      std::string bytes;
+      for (unsigned n = 1 + random() % 3; n > 0; --n) bytes += pieces[random() % pieces.size()];
+      modem.FromLine(bytes, now);
+    } else if (what < 11) {
+      now += milliseconds(random() % 1500);
+      modem.Tick(now);
+    } else if (what < 13) {
+      modem.CallConnected(now);
+    } else if (what == 13) {
+      modem.FromRemote("data");
+    } else if (what == 14) {
+      modem.CallFailed("refused");
+    } else {
+      random() % 2 ? modem.CallDropped("reset") : modem.LineClosed();
+    }
+    const bool calling = modem.InCall() || modem.state() == Modem::State::kDialling;
+    ASSERT_EQ(host.open, calling) << "step " << step;
+    ASSERT_LT(host.line.size(), 4096u) << "step " << step;
+    if (modem.state() == Modem::State::kOnlineCommand) ++onlineCommandSteps;
+  }
+  EXPECT_EQ(host.overlaps, 0);
+  EXPECT_GT(host.calls.size(), 100u) << "the noise reaches the dialler";
+  EXPECT_GT(onlineCommandSteps, 20) << "and the escape";
 }
 
 // One step of an escape attempt: wait, then type.
