@@ -205,8 +205,8 @@ int main(int argc, char** argv) {
   const size_t before = floodSent.load();
   std::this_thread::sleep_for(std::chrono::seconds(2));
   std::printf(
-      "flood: the remote side got %zu kB into the call in 2 s while the line was not read\n",
-      (floodSent.load() - before) / 1024);
+      "flood: the remote side got %zu kB into the call before it stalled, %zu kB in the last 2 s\n",
+      before / 1024, (floodSent.load() - before) / 1024);
   std::printf("peak memory under the flood: %ld kB\n", PeakKb(pid));
 
   stop = true;
