@@ -192,6 +192,13 @@ class Terminal {
     if (fd_ >= 0) ::close(fd_);
   }
   bool open() const { return fd_ >= 0; }
+  // What the card does when CONNECT names another speed.
+  void SetSpeed(speed_t speed) {
+    termios tio{};
+    ::tcgetattr(fd_, &tio);
+    ::cfsetspeed(&tio, speed);
+    ::tcsetattr(fd_, TCSADRAIN, &tio);
+  }
 
   void Send(std::string_view bytes) {
     while (!bytes.empty()) {
@@ -295,7 +302,10 @@ TEST_F(PlovmodemProgram, CallCarriesDataAndEndsWithEscapeAndHangUp) {
 
   card.Send("LOGIN\r\n");
   EXPECT_TRUE(card.Expect("LOGIN\r\n")) << "the echo server's answer";
-  EXPECT_EQ(receiver.received(), "LOGIN\r\n");
+  card.SetSpeed(B1200);
+  card.Send("BLOCK\r\n");
+  EXPECT_TRUE(card.Expect("BLOCK\r\n")) << "a new line speed changes nothing";
+  EXPECT_EQ(receiver.received(), "LOGIN\r\nBLOCK\r\n");
 
   std::this_thread::sleep_for(1100ms);
   card.Send("+++");
