@@ -49,11 +49,11 @@ class TempDir {
 };
 
 // A TCP server on 127.0.0.1 for one call at a time: it echoes, or hangs up at
-// once, and may send a payload of its own; it records what it received and
-// whether the caller closed the connection.
+// once (in order, or with a reset), and may send a payload of its own; it records what it received
+// and whether the caller closed the connection.
 class LoopbackServer {
  public:
-  enum class Mode { kEcho, kHangUp, kSink };
+  enum class Mode { kEcho, kHangUp, kReset, kSink };
 
   explicit LoopbackServer(Mode mode, std::string payload = {})
       : mode_(mode), payload_(std::move(payload)) {
@@ -98,7 +98,11 @@ class LoopbackServer {
     if (::poll(fds, 2, -1) <= 0 || fds[1].revents != 0) return;
     const int conn = ::accept4(listen_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (conn < 0) return;
-    if (mode_ == Mode::kHangUp) {
+    if (mode_ == Mode::kHangUp || mode_ == Mode::kReset) {
+      if (mode_ == Mode::kReset) {
+        const linger abort{1, 0};
+        ::setsockopt(conn, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+      }
       ::close(conn);
       return;
     }
@@ -357,15 +361,18 @@ TEST_F(PlovmodemProgram, UnknownOrRefusingNumbersAnswerNoCarrier) {
   EXPECT_TRUE(card.Expect("AT\r\r\nOK\r\n")) << card.seen();
 }
 
-TEST_F(PlovmodemProgram, RemoteHangUpAnswersNoCarrier) {
-  LoopbackServer receiver(LoopbackServer::Mode::kHangUp);
-  Start({"--default", receiver.address()});
+TEST_F(PlovmodemProgram, RemoteHangUpOrResetAnswersNoCarrier) {
+  LoopbackServer closing(LoopbackServer::Mode::kHangUp);
+  LoopbackServer resetting(LoopbackServer::Mode::kReset);
+  Start({"--dial", "1=" + closing.address(), "--dial", "2=" + resetting.address()});
   Terminal card(link());
-  card.Send("ATDT1234567\r");
-  ASSERT_TRUE(card.Expect("\r\nCONNECT 2400\r\n")) << card.seen();
-  EXPECT_TRUE(card.Expect("\r\nNO CARRIER\r\n")) << card.seen();
-  card.Send("AT\r");
-  EXPECT_TRUE(card.Expect("AT\r\r\nOK\r\n")) << card.seen();
+  for (const char* number : {"1", "2"}) {
+    card.Send(std::string("ATDT") + number + "\r");
+    ASSERT_TRUE(card.Expect("\r\nCONNECT 2400\r\n")) << number << ": " << card.seen();
+    EXPECT_TRUE(card.Expect("\r\nNO CARRIER\r\n")) << number << ": " << card.seen();
+    card.Send("AT\r");
+    EXPECT_TRUE(card.Expect("AT\r\r\nOK\r\n")) << number << ": " << card.seen();
+  }
 }
 
 TEST_F(PlovmodemProgram, BulkDataArrivesWholeBothWays) {
