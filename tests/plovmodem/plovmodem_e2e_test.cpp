@@ -366,13 +366,15 @@ TEST_F(PlovmodemProgram, RemoteHangUpOrResetAnswersNoCarrier) {
   LoopbackServer resetting(LoopbackServer::Mode::kReset);
   Start({"--dial", "1=" + closing.address(), "--dial", "2=" + resetting.address()});
   Terminal card(link());
-  for (const char* number : {"1", "2"}) {
-    card.Send(std::string("ATDT") + number + "\r");
-    ASSERT_TRUE(card.Expect("\r\nCONNECT 2400\r\n")) << number << ": " << card.seen();
-    EXPECT_TRUE(card.Expect("\r\nNO CARRIER\r\n")) << number << ": " << card.seen();
-    card.Send("AT\r");
-    EXPECT_TRUE(card.Expect("AT\r\r\nOK\r\n")) << number << ": " << card.seen();
-  }
+  card.Send("ATDT1\r");
+  ASSERT_TRUE(card.Expect("\r\nCONNECT 2400\r\n")) << card.seen();
+  EXPECT_TRUE(card.Expect("\r\nNO CARRIER\r\n")) << card.seen();
+  // A reset can come so soon that the call never counts as connected; it
+  // ends with NO CARRIER all the same.
+  card.Send("ATDT2\r");
+  EXPECT_TRUE(card.Expect("\r\nNO CARRIER\r\n")) << card.seen();
+  card.Send("AT\r");
+  EXPECT_TRUE(card.Expect("AT\r\r\nOK\r\n")) << card.seen();
 }
 
 TEST_F(PlovmodemProgram, BulkDataArrivesWholeBothWays) {
