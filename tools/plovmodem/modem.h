@@ -16,6 +16,8 @@
 //                   modem to online command mode with OK.
 //   online command  AT commands with the call kept up; ATO goes back online,
 //                   ATH hangs up. Data from the remote side waits meanwhile.
+// A DTR drop (on a real serial line) and the computer closing the pty end a
+// call too; so do ATZ and the remote side hanging up.
 
 #include <array>
 #include <chrono>
