@@ -1,7 +1,7 @@
 // The modem's logic on a clock the tests move by hand: command lines and
 // their answers, dialling, data mode and the "+++" escape.
 
-#include "modem.h"
+#include "plovmodem/modem.h"
 
 #include <gtest/gtest.h>
 

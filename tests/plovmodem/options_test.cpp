@@ -1,4 +1,4 @@
-#include "options.h"
+#include "plovmodem/options.h"
 
 #include <gtest/gtest.h>
 
