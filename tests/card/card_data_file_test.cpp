@@ -50,7 +50,9 @@ class CardDataFile : public ::testing::Test {
   std::string path_;
 };
 
-std::string Blanks(size_t n) { return std::string(n, ' '); }
+std::string Blanks(size_t n) {
+  return std::string(n, ' ');
+}
 
 TEST_F(CardDataFile, AllEmptyRecordGivesTwentyEightPaddedFields) {
   TheRecord().gameTypes.Blank();
@@ -61,8 +63,8 @@ TEST_F(CardDataFile, AllEmptyRecordGivesTwentyEightPaddedFields) {
                          "\t" + Blanks(2) + "\t" + Blanks(10) + "\t" + b21 + "\t" + Blanks(15) +
                          "\t" + Blanks(2) + "\t" + Blanks(2) + "\t\t\t\t" + Blanks(8) + "\t" +
                          Blanks(7) + "\t" + Blanks(4) + "\t" + Blanks(8) + "\t" + b21 + "\t" +
-                         Blanks(3) + "\t" + Blanks(3) + "\t" + Blanks(3) + "\t" + Blanks(3) +
-                         "\t" + Blanks(4) + "\t" + Blanks(15) + "\t\t" + Blanks(20) + "\r\n";
+                         Blanks(3) + "\t" + Blanks(3) + "\t" + Blanks(3) + "\t" + Blanks(3) + "\t" +
+                         Blanks(4) + "\t" + Blanks(15) + "\t\t" + Blanks(20) + "\r\n";
   EXPECT_EQ(ReadBytes(path_), expected);
 }
 
