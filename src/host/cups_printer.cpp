@@ -25,12 +25,12 @@ struct HttpCloser {
 };
 using HttpPtr = std::unique_ptr<http_t, HttpCloser>;
 
-struct DestFree {
-  void operator()(cups_dest_t* dest) const {
-    if (dest != nullptr) cupsFreeDests(1, dest);
+struct IppDelete {
+  void operator()(ipp_t* ipp) const {
+    if (ipp != nullptr) ippDelete(ipp);
   }
 };
-using DestPtr = std::unique_ptr<cups_dest_t, DestFree>;
+using IppPtr = std::unique_ptr<ipp_t, IppDelete>;
 
 // Called by libcups when an exchange has waited its time-out: give up.
 int GiveUp(http_t*, void*) {
@@ -70,6 +70,52 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
+// The user's default queue (LPDEST, PRINTER, then the server's default);
+// empty when there is none or the server did not answer.
+std::string DefaultQueue(http_t* http) {
+  const char* name = cupsGetDefault2(http);
+  return name != nullptr ? std::string(name) : std::string();
+}
+
+// The status for the queue's state, asked of the server directly: one
+// request on the given connection, nothing looked up anywhere else.
+uint8_t QueueState(http_t* http, const std::string& name) {
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                   "/printers/%s", name.c_str());
+  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  static const char* const kWanted[] = {"printer-is-accepting-jobs", "printer-state",
+                                        "printer-state-reasons"};
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr,
+                kWanted);
+  IppPtr response(cupsDoRequest(http, request, "/"));
+  if (!response || ippGetStatusCode(response.get()) > IPP_STATUS_OK_CONFLICTING) {
+    return FailureStatus();
+  }
+
+  std::string accepting, state, reasons;
+  if (ipp_attribute_t* a =
+          ippFindAttribute(response.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN)) {
+    accepting = ippGetBoolean(a, 0) ? "true" : "false";
+  }
+  if (ipp_attribute_t* a = ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM)) {
+    state = std::to_string(ippGetInteger(a, 0));
+  }
+  if (ipp_attribute_t* a =
+          ippFindAttribute(response.get(), "printer-state-reasons", IPP_TAG_KEYWORD)) {
+    for (int i = 0; i < ippGetCount(a); ++i) {
+      if (const char* reason = ippGetString(a, i, nullptr)) {
+        if (!reasons.empty()) reasons += ',';
+        reasons += reason;
+      }
+    }
+  }
+  return BiosStatusFromCups(accepting.empty() ? nullptr : accepting.c_str(),
+                            state.empty() ? nullptr : state.c_str(),
+                            reasons.empty() ? nullptr : reasons.c_str());
+}
+
 }  // namespace
 
 uint8_t BiosStatusFromCups(const char* accepting, const char* state, const char* reasons) {
@@ -97,13 +143,9 @@ CupsPrinterLink::CupsPrinterLink(std::string queue, CupsServer server)
 uint8_t CupsPrinterLink::ReadState() {
   HttpPtr http = Connect(server_);
   if (!http) return pc::kPrinterTimeOut;
-  DestPtr dest(cupsGetNamedDest(http.get(), queue_.empty() ? nullptr : queue_.c_str(), nullptr));
-  if (!dest) return FailureStatus();
-  auto option = [&](const char* name) {
-    return cupsGetOption(name, dest->num_options, dest->options);
-  };
-  return BiosStatusFromCups(option("printer-is-accepting-jobs"), option("printer-state"),
-                            option("printer-state-reasons"));
+  std::string name = queue_.empty() ? DefaultQueue(http.get()) : queue_;
+  if (name.empty()) return FailureStatus();
+  return QueueState(http.get(), name);
 }
 
 uint8_t CupsPrinterLink::Init() {
@@ -115,8 +157,10 @@ uint8_t CupsPrinterLink::Init() {
 }
 
 uint8_t CupsPrinterLink::Status() {
+  // Between pages every query is answered afresh; within a page a reading
+  // serves for half a second.
   auto now = std::chrono::steady_clock::now();
-  if (!haveStatus_ || now - readAt_ >= kStateMaxAge) {
+  if (!haveStatus_ || page_.empty() || now - readAt_ >= kStateMaxAge) {
     status_ = ReadState();
     haveStatus_ = true;
     readAt_ = std::chrono::steady_clock::now();
@@ -145,12 +189,8 @@ uint8_t CupsPrinterLink::SubmitPage() {
   HttpPtr http = Connect(server_);
   if (!http) return pc::kPrinterTimeOut;
 
-  std::string name = queue_;
-  if (name.empty()) {
-    DestPtr dest(cupsGetNamedDest(http.get(), nullptr, nullptr));
-    if (!dest) return FailureStatus();
-    name = dest->name;
-  }
+  std::string name = queue_.empty() ? DefaultQueue(http.get()) : queue_;
+  if (name.empty()) return FailureStatus();
 
   int job = cupsCreateJob(http.get(), name.c_str(), kJobTitle, 0, nullptr);
   if (job <= 0) return FailureStatus();
@@ -176,8 +216,8 @@ uint8_t CupsPrinterLink::SubmitPage() {
 bool CupsHasDefaultDestination(const CupsServer& server) {
   HttpPtr http = Connect(server);
   if (!http) return false;
-  DestPtr dest(cupsGetNamedDest(http.get(), nullptr, nullptr));
-  return dest != nullptr;
+  std::string name = DefaultQueue(http.get());
+  return !name.empty() && QueueState(http.get(), name) != pc::kPrinterTimeOut;
 }
 
 }  // namespace host

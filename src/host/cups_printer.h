@@ -22,7 +22,7 @@ struct CupsServer {
   std::string host;  // empty: the user's CUPS server (CUPS_SERVER, client.conf)
   int port = 0;      // 0: the user's IPP port
   int connectMs = 3000;
-  double ioSeconds = 10.0;
+  double ioSeconds = 5.0;
 };
 
 // The biggest page kept for one job; more is an I/O error.
@@ -36,8 +36,8 @@ class CupsPrinterLink : public pc::PrinterLink {
   // Starts a new page (a page begun and not finished is dropped) and reads
   // the queue's state afresh.
   uint8_t Init() override;
-  // The queue's state, read again when the last reading is older than half
-  // a second.
+  // The queue's state, read afresh between pages and at most every half
+  // second within a page.
   uint8_t Status() override;
   // Keeps the byte; a form feed sends the page as one job and answers with
   // its outcome. A page that failed stays kept without its form feed, so
@@ -58,12 +58,14 @@ class CupsPrinterLink : public pc::PrinterLink {
   std::chrono::steady_clock::time_point readAt_{};
 };
 
-// True when the server answers in time and names a default destination.
+// True when the server answers in time and names a default destination
+// (LPDEST or PRINTER, else the server's default) that it knows.
 bool CupsHasDefaultDestination(const CupsServer& server = {});
 
-// The int 17h status byte for a queue's state options; accepting is the
-// printer-is-accepting-jobs value, state printer-state, reasons
-// printer-state-reasons (any may be nullptr when the server left it out).
+// The int 17h status byte for a queue's state: accepting is the
+// printer-is-accepting-jobs value ("true"/"false"), state printer-state
+// ("3".."5"), reasons printer-state-reasons joined by commas (any may be
+// nullptr when the server left it out).
 uint8_t BiosStatusFromCups(const char* accepting, const char* state, const char* reasons);
 
 }  // namespace host
