@@ -14,7 +14,6 @@ namespace {
 
 using plov::TheRecord;
 using plov::WriteCardDataFile;
-using testing_pc::ReadBytes;
 using testing_pc::TempDir;
 
 class CardDataFile : public ::testing::Test {
@@ -33,7 +32,7 @@ class CardDataFile : public ::testing::Test {
 
   // The fields of the written line, split on the tabs (line end removed).
   std::vector<std::string> Fields() {
-    std::string bytes = ReadBytes(path_);
+    std::string bytes = TempDir::ReadBytes(path_);
     EXPECT_GE(bytes.size(), 2u);
     EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
     std::string line = bytes.substr(0, bytes.size() - 2);
@@ -65,7 +64,7 @@ TEST_F(CardDataFile, AllEmptyRecordGivesTwentyEightPaddedFields) {
                          Blanks(7) + "\t" + Blanks(4) + "\t" + Blanks(8) + "\t" + b21 + "\t" +
                          Blanks(3) + "\t" + Blanks(3) + "\t" + Blanks(3) + "\t" + Blanks(3) + "\t" +
                          Blanks(4) + "\t" + Blanks(15) + "\t\t" + Blanks(20) + "\r\n";
-  EXPECT_EQ(ReadBytes(path_), expected);
+  EXPECT_EQ(TempDir::ReadBytes(path_), expected);
 }
 
 TEST_F(CardDataFile, FilledRecordFieldByField) {
@@ -130,7 +129,7 @@ TEST_F(CardDataFile, FilledRecordFieldByField) {
       "X                X  ",
   };
   EXPECT_EQ(Fields(), expected);
-  std::string bytes = ReadBytes(path_);
+  std::string bytes = TempDir::ReadBytes(path_);
   EXPECT_EQ(bytes.find('\r'), bytes.size() - 2) << "one line end, at the end";
   EXPECT_EQ(bytes.find('\n'), bytes.size() - 1);
 }
@@ -174,7 +173,7 @@ TEST_F(CardDataFile, WritingAgainReplacesTheEarlierContent) {
   ASSERT_EQ(WriteCardDataFile(path_.c_str()), 0);
   TheRecord() = {};
   ASSERT_EQ(WriteCardDataFile(path_.c_str()), 0);
-  std::string bytes = ReadBytes(path_);
+  std::string bytes = TempDir::ReadBytes(path_);
   EXPECT_EQ(bytes.find("Someone"), std::string::npos);
   EXPECT_EQ(bytes.find("Online"), std::string::npos);
   EXPECT_EQ(Fields().size(), 28u);

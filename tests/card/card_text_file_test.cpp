@@ -13,7 +13,6 @@ namespace {
 using plov::CalendarDate;
 using plov::TheRecord;
 using plov::WriteCardTextFile;
-using testing_pc::ReadBytes;
 using testing_pc::TempDir;
 
 const CalendarDate kMarch3rd2001{2001, 3, 3};
@@ -29,7 +28,7 @@ class CardTextFile : public ::testing::Test {
 
   // The written card as lines; every line must end in CR LF.
   std::vector<std::string> Lines() {
-    std::string bytes = ReadBytes(path_);
+    std::string bytes = TempDir::ReadBytes(path_);
     std::vector<std::string> lines;
     size_t start = 0;
     for (size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {

@@ -10,9 +10,7 @@ namespace {
 
 using plov::DosTextReader;
 using plov::DosTextWriter;
-using testing_pc::ReadBytes;
 using testing_pc::TempDir;
-using testing_pc::WriteBytes;
 
 TEST(DosTextWriter, WritesLineFeedsAsCrLfAndCountsCharacters) {
   TempDir dir;
@@ -22,17 +20,17 @@ TEST(DosTextWriter, WritesLineFeedsAsCrLfAndCountsCharacters) {
   EXPECT_EQ(out.Write("a\tb\n\n"), 5u);
   EXPECT_TRUE(out.Printf("%-3s|%d\n", "x", 7));
   EXPECT_TRUE(out.Close());
-  EXPECT_EQ(ReadBytes(path), "a\tb\r\n\r\nx  |7\r\n");
+  EXPECT_EQ(TempDir::ReadBytes(path), "a\tb\r\n\r\nx  |7\r\n");
 }
 
 TEST(DosTextWriter, OpeningReplacesTheOldContent) {
   TempDir dir;
   std::string path = dir.File("out.txt");
-  WriteBytes(path, "a much longer earlier content\r\n");
+  TempDir::WriteBytes(path, "a much longer earlier content\r\n");
   DosTextWriter out(path.c_str());
   out.Write("new\n");
   EXPECT_TRUE(out.Close());
-  EXPECT_EQ(ReadBytes(path), "new\r\n");
+  EXPECT_EQ(TempDir::ReadBytes(path), "new\r\n");
 }
 
 TEST(DosTextWriter, ReportsAFullDiskAndAMissingDirectory) {
@@ -52,7 +50,7 @@ TEST(DosTextWriter, ReportsAFullDiskAndAMissingDirectory) {
 TEST(DosTextReader, ReadsCrLfAsLineFeedAndKeepsALoneCr) {
   TempDir dir;
   std::string path = dir.File("in.txt");
-  WriteBytes(path, "one\r\ntwo\rthree\n\r");
+  TempDir::WriteBytes(path, "one\r\ntwo\rthree\n\r");
   DosTextReader in(path.c_str());
   ASSERT_TRUE(in.is_open());
   std::string all;
@@ -63,7 +61,7 @@ TEST(DosTextReader, ReadsCrLfAsLineFeedAndKeepsALoneCr) {
 TEST(DosTextReader, ReadLineStopsAtTheLineEndOrTheBufferSize) {
   TempDir dir;
   std::string path = dir.File("in.txt");
-  WriteBytes(path, "[STAMP]\r\ncounts=1 0 0\r\nlast");
+  TempDir::WriteBytes(path, "[STAMP]\r\ncounts=1 0 0\r\nlast");
   DosTextReader in(path.c_str());
   char line[8];
   ASSERT_TRUE(in.ReadLine(line, sizeof line));

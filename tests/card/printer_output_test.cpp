@@ -40,7 +40,7 @@ class PrinterOutput : public ::testing::Test {
     return ref;
   }
 
-  void Card(const std::string& bytes) { testing_pc::WriteBytes(path_, bytes); }
+  void Card(const std::string& bytes) { testing_pc::TempDir::WriteBytes(path_, bytes); }
 
   int Print(int port = -1) { return PrintTextFile(path_.c_str(), port); }
 
@@ -211,7 +211,7 @@ TEST_F(PrinterOutput, PrintCardRewritesTheCardFirst) {
   ScriptedPrinter& lpt1 = Attach(0);
   Card("an old card");
   EXPECT_EQ(plov::PrintCard(path_.c_str()), 0);
-  std::string written = testing_pc::ReadBytes(path_);
+  std::string written = testing_pc::TempDir::ReadBytes(path_);
   EXPECT_NE(written.find("    SKYRIFT\r\n"), std::string::npos);
   EXPECT_EQ(lpt1.printed, written + "\r\f");
 

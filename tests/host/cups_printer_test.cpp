@@ -21,7 +21,6 @@ namespace {
 
 using host::CupsPrinterLink;
 using host::CupsServer;
-using testing_pc::ReadBytes;
 using testing_pc::TempDir;
 
 constexpr uint8_t kReady = pc::kPrinterNotBusy | pc::kPrinterSelected;
@@ -86,7 +85,7 @@ class CupsQueue : public ::testing::Test {
     std::string err = dir_.File("setup.err");
     int rc = Script("start " + state_ + " " + std::to_string(port), err);
     started_ = true;
-    if (rc != 0) GTEST_SKIP() << "no CUPS queue for the test: " << ReadBytes(err);
+    if (rc != 0) GTEST_SKIP() << "no CUPS queue for the test: " << TempDir::ReadBytes(err);
   }
   void TearDown() override {
     if (started_) Script("stop " + state_, dir_.File("stop.err"));
@@ -105,7 +104,7 @@ class CupsQueue : public ::testing::Test {
   std::string Captured(size_t size) {
     std::string bytes;
     for (int i = 0; i < 300; ++i) {
-      bytes = ReadBytes(capture_);
+      bytes = TempDir::ReadBytes(capture_);
       if (bytes.size() >= size) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -129,7 +128,7 @@ TEST_F(CupsQueue, PrintsTheCardAsOneRawJobAndReportsARejectingQueue) {
   std::string card = dir_.File("PLOVCARD.TXT");
 
   ASSERT_EQ(plov::PrintCard(card.c_str()), 0);
-  std::string page = ReadBytes(card) + "\r\f";
+  std::string page = TempDir::ReadBytes(card) + "\r\f";
   EXPECT_EQ(Captured(page.size()), page);
 
   Run("cupsreject PLOVRAW");

@@ -16,7 +16,6 @@
 
 namespace {
 
-using testing_pc::ReadBytes;
 using testing_pc::TempDir;
 
 constexpr uint8_t kReady = pc::kPrinterNotBusy | pc::kPrinterSelected;
@@ -34,11 +33,11 @@ TEST(FilePrinter, ThePrintedCardIsTheCardTextWithCrAndFormFeed) {
   plov::TheRecord().firstName.Set("Ada");
 
   ASSERT_EQ(plov::PrintCard(card.c_str()), 0);
-  std::string page = ReadBytes(card) + "\r\f";
+  std::string page = TempDir::ReadBytes(card) + "\r\f";
   EXPECT_GT(page.size(), 1000u);
-  EXPECT_EQ(ReadBytes(out), page);
+  EXPECT_EQ(TempDir::ReadBytes(out), page);
   ASSERT_EQ(plov::PrintCard(card.c_str()), 0);
-  EXPECT_EQ(ReadBytes(out), page + page) << "a second card is appended";
+  EXPECT_EQ(TempDir::ReadBytes(out), page + page) << "a second card is appended";
   plov::TheRecord() = {};
 }
 
@@ -57,7 +56,7 @@ TEST(FilePrinter, AFileThatCannotBeWrittenOrWasRemovedIsAnIoError) {
   EXPECT_EQ(link.Status(), pc::kPrinterIoError) << "bytes would vanish with the file";
   EXPECT_EQ(link.Init(), kReady) << "a new page starts a new file";
   EXPECT_EQ(link.Write('B'), kReady);
-  EXPECT_EQ(ReadBytes(path), "B");
+  EXPECT_EQ(TempDir::ReadBytes(path), "B");
 }
 
 TEST(FilePrinter, APipeWithoutReaderFailsAndAFullOneTimesOutWithoutBlocking) {
@@ -113,7 +112,7 @@ TEST(FilePrinter, APrinterLostMidPageEndsThePrintWithAnIoError) {
   bios.Attach(0, std::make_unique<ReaderLeaves>(fifo, reader, 100));
   fake.pc.printers = &bios;
   std::string card = dir.File("card.txt");
-  testing_pc::WriteBytes(card, std::string(600, 'c'));
+  testing_pc::TempDir::WriteBytes(card, std::string(600, 'c'));
   int port = -1;
   EXPECT_EQ(plov::PrintTextFile(card.c_str(), port), 114);
   EXPECT_EQ(fake.platform.clock.totalAdvanced(), 9u * (1000 / 55)) << "nine pauses, then given up";
