@@ -1,0 +1,111 @@
+#pragma once
+// The text-window kit: windows with frames, shadows and titles over the
+// virtual PC's 80 x 25 screen, a key queue, bar and list menus, and entry
+// forms with picture strings. Coordinates are screen rows and columns for
+// rectangles and interior-relative inside the current window; attributes are
+// PC text attributes; keys are BIOS codes (scan code x 256 + character).
+//
+// Results follow the kit's habits: small integers, 0 for success unless an
+// operation says otherwise; the program rarely looks at them.
+
+#include <cstdint>
+
+namespace kit {
+
+// Centring flags of OpenWindow.
+inline constexpr int kCentreHorizontal = 1;
+inline constexpr int kCentreVertical = 2;
+
+// Menu kinds of MenuEnd.
+inline constexpr int kMenuBar = 1;
+inline constexpr int kMenuList = 2;
+
+// Field options of FieldDefine (the two the program uses).
+inline constexpr unsigned kFieldLeftJustify = 0x0200;
+inline constexpr unsigned kFieldCutTrailing = 0x0800;
+
+// Key codes the kit and the program act on.
+namespace key {
+inline constexpr uint16_t kEscape = 0x011B;
+inline constexpr uint16_t kEnter = 0x1C0D;
+inline constexpr uint16_t kCtrlEnter = 0x1C0A;
+inline constexpr uint16_t kPadEnter = 0xE00D;
+inline constexpr uint16_t kTab = 0x0F09;
+inline constexpr uint16_t kShiftTab = 0x0F00;
+inline constexpr uint16_t kBackspace = 0x0E08;
+inline constexpr uint16_t kCtrlBackspace = 0x0E7F;
+inline constexpr uint16_t kSpace = 0x3920;
+inline constexpr uint16_t kUp = 0x4800;
+inline constexpr uint16_t kDown = 0x5000;
+inline constexpr uint16_t kLeft = 0x4B00;
+inline constexpr uint16_t kRight = 0x4D00;
+inline constexpr uint16_t kGreyUp = 0x48E0;
+inline constexpr uint16_t kGreyDown = 0x50E0;
+inline constexpr uint16_t kHome = 0x4700;
+inline constexpr uint16_t kEnd = 0x4F00;
+inline constexpr uint16_t kPgUp = 0x4900;
+inline constexpr uint16_t kPgDn = 0x5100;
+inline constexpr uint16_t kInsert = 0x5200;
+inline constexpr uint16_t kDelete = 0x5300;
+inline constexpr uint16_t kCtrlLeft = 0x7300;
+inline constexpr uint16_t kCtrlRight = 0x7400;
+inline constexpr uint16_t kCtrlHome = 0x7700;
+inline constexpr uint16_t kCtrlEnd = 0x7500;
+inline constexpr uint16_t kCtrlR = 0x1312;
+inline constexpr uint16_t kCtrlT = 0x1414;
+inline constexpr uint16_t kCtrlU = 0x1615;
+inline constexpr uint16_t kCtrlY = 0x1519;
+}  // namespace key
+
+using Hook = void (*)();
+using KeySource = uint16_t (*)();
+
+// Start and screen. TcxlInit ends the process with exit code 255 when the
+// display cannot be started; TcxlExit gives the display back.
+void TcxlInit();
+void TcxlExit();
+int SaveScreen();
+void RestoreScreen(int handle);
+void SetScreenLines(int lines);
+void FillArea(int top, int left, int bottom, int right, uint8_t ch, uint8_t attr);
+
+// Windows.
+int OpenWindow(int centre, int top, int left, int bottom, int right, int frameStyle,
+               uint8_t frameAttr, uint8_t textAttr);
+void SetShadow(bool on, uint8_t attr);
+void SetWindowTitle(const char* text, int position, uint8_t attr);
+void PrintAt(int row, int col, uint8_t attr, const char* text);
+void MoveCursor(int row, int col);
+void PutChar(char ch);
+void CloseWindow();
+void HideCursor();
+void ShowCursor();
+
+// Keys and mouse.
+void FlushKeys();
+void PushKey(uint16_t code);
+uint16_t NextKey();
+bool KeyReady();
+void MoveMouse(int row, int col);
+
+// Menus.
+void MenuBegin(int top, int left, int bottom, int right, int frameStyle, uint8_t frameAttr,
+               uint8_t textAttr, int reserved, int itemCount);
+void MenuItem(int row, int col, const char* label, char hotKey, int tag);
+void MenuItemHooks(Hook highlight, Hook leave);
+void MenuEnd(int initialTag, int kind, int reserved1, int reserved2, uint8_t itemAttr,
+             uint8_t hotKeyAttr, uint8_t disabledAttr, uint8_t barAttr);
+int MenuRun();
+
+// Entry forms.
+void FormBegin(uint8_t fieldAttr, uint8_t currentAttr, int fieldCount);
+void FieldDefine(int row, int col, char* buffer, const char* picture, unsigned options,
+                 int fieldNumber, int startMode);
+void FieldHooks(Hook entry, Hook exit);
+void FormKeySource(KeySource source, uint16_t* endKey);
+int FormRun(int startField);
+char* CurrentFieldText();
+char AskYesNo(char defaultLetter);
+void PrintCentred(const char* text);
+
+}  // namespace kit
