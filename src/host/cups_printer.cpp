@@ -217,7 +217,10 @@ bool CupsHasDefaultDestination(const CupsServer& server) {
   HttpPtr http = Connect(server);
   if (!http) return false;
   std::string name = DefaultQueue(http.get());
-  return !name.empty() && QueueState(http.get(), name) != pc::kPrinterTimeOut;
+  if (name.empty()) return false;
+  // A queue that is there counts, even stopped or refusing jobs for now.
+  return QueueState(http.get(), name) != pc::kPrinterTimeOut &&
+         cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND;
 }
 
 }  // namespace host

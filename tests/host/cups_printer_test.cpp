@@ -149,4 +149,16 @@ TEST_F(CupsQueue, PrintsTheCardAsOneRawJobAndReportsARejectingQueue) {
   plov::TheRecord() = {};
 }
 
+TEST_F(CupsQueue, TheDefaultQueueIsTheUsersOrNone) {
+  // LPDEST names the user's default queue without touching the server's.
+  setenv("LPDEST", "PLOVRAW", 1);
+  EXPECT_TRUE(host::CupsHasDefaultDestination());
+  CupsPrinterLink byDefault("");
+  EXPECT_EQ(byDefault.Init(), kReady);
+  setenv("LPDEST", "PLOVNOSUCHQUEUE", 1);
+  EXPECT_FALSE(host::CupsHasDefaultDestination());
+  EXPECT_EQ(byDefault.Init(), pc::kPrinterIoError);
+  unsetenv("LPDEST");
+}
+
 }  // namespace
