@@ -1,8 +1,10 @@
 #include "host/cups_printer.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -76,6 +78,15 @@ TEST(CupsPrinter, AServerThatNeverAnswersGivesATimeOutNotAHang) {
 class CupsQueue : public ::testing::Test {
  protected:
   void SetUp() override {
+    // One test at a time owns the queue (ctest runs tests side by side).
+    lock_.Reset(open("/tmp/plovcard-cups-test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+    ASSERT_TRUE(lock_.valid());
+    bool locked = false;
+    for (int i = 0; i < 1200 && !locked; ++i) {
+      locked = flock(lock_.get(), LOCK_EX | LOCK_NB) == 0;
+      if (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!locked) GTEST_SKIP() << "another test kept the CUPS queue for two minutes";
     state_ = (dir_.path() / "cups").string();
     capture_ = state_ + "/capture.bin";
     host::PrinterFd probe;
@@ -111,6 +122,7 @@ class CupsQueue : public ::testing::Test {
     return bytes;
   }
 
+  host::PrinterFd lock_;  // released last, after the queue is gone
   TempDir dir_;
   std::string state_;
   std::string capture_;
