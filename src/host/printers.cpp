@@ -20,75 +20,75 @@ std::unique_ptr<pc::PrinterBios> attached;
 
 }  // namespace
 
-PrinterSpec ParsePrinterSpec(std::string_view value) {
-  using Kind = PrinterSpec::Kind;
+PrinterSetting ParsePrinterSetting(std::string_view value) {
+  using Kind = PrinterSetting::Kind;
   if (value.empty()) return {Kind::kNone, {}};
   if (value.substr(0, 5) == "file:") {
     std::string path(value.substr(5));
-    return path.empty() ? PrinterSpec{Kind::kInvalid, {}} : PrinterSpec{Kind::kFile, path};
+    return path.empty() ? PrinterSetting{Kind::kInvalid, {}} : PrinterSetting{Kind::kFile, path};
   }
   if (value.substr(0, 5) == "cups:") return {Kind::kCups, std::string(value.substr(5))};
   if (value.front() == '/') return {Kind::kDevice, std::string(value)};
   return {Kind::kInvalid, std::string(value)};
 }
 
-std::array<PrinterSpec, pc::kPrinterPorts> PrinterSpecsFromEnvironment(
+std::array<PrinterSetting, pc::kPrinterPorts> PrinterSettingsFromEnvironment(
     const EnvLookup& lookup, const std::function<bool()>& hasCupsDefault) {
-  std::array<PrinterSpec, pc::kPrinterPorts> specs;
+  std::array<PrinterSetting, pc::kPrinterPorts> settings;
   bool anySet = false;
   for (int port = 0; port < pc::kPrinterPorts; ++port) {
     const char* value = lookup(kVariables[port]);
     if (value == nullptr) continue;
     anySet = true;
-    specs[port] = ParsePrinterSpec(value);
+    settings[port] = ParsePrinterSetting(value);
   }
   if (!anySet && hasCupsDefault && hasCupsDefault()) {
-    specs[0] = {PrinterSpec::Kind::kCups, {}};
+    settings[0] = {PrinterSetting::Kind::kCups, {}};
   }
-  return specs;
+  return settings;
 }
 
-std::unique_ptr<pc::PrinterLink> MakePrinterLink(const PrinterSpec& spec) {
-  switch (spec.kind) {
-    case PrinterSpec::Kind::kFile:
-      return std::make_unique<FilePrinterLink>(spec.target);
-    case PrinterSpec::Kind::kDevice:
-      return std::make_unique<DevicePrinterLink>(spec.target);
-    case PrinterSpec::Kind::kCups:
-      return std::make_unique<CupsPrinterLink>(spec.target);
-    case PrinterSpec::Kind::kNone:
-    case PrinterSpec::Kind::kInvalid:
+std::unique_ptr<pc::PrinterLink> MakePrinterLink(const PrinterSetting& setting) {
+  switch (setting.kind) {
+    case PrinterSetting::Kind::kFile:
+      return std::make_unique<FilePrinterLink>(setting.target);
+    case PrinterSetting::Kind::kDevice:
+      return std::make_unique<DevicePrinterLink>(setting.target);
+    case PrinterSetting::Kind::kCups:
+      return std::make_unique<CupsPrinterLink>(setting.target);
+    case PrinterSetting::Kind::kNone:
+    case PrinterSetting::Kind::kInvalid:
       break;
   }
   return nullptr;
 }
 
 std::unique_ptr<pc::PrinterBios> MakePrinterBios(
-    const std::array<PrinterSpec, pc::kPrinterPorts>& specs) {
+    const std::array<PrinterSetting, pc::kPrinterPorts>& settings) {
   auto bios = std::make_unique<pc::PrinterBios>();
   for (int port = 0; port < pc::kPrinterPorts; ++port) {
-    bios->Attach(port, MakePrinterLink(specs[port]));
+    bios->Attach(port, MakePrinterLink(settings[port]));
   }
   return bios;
 }
 
 std::vector<std::string> AttachPrinters(pc::Pc& pc) {
-  auto specs = PrinterSpecsFromEnvironment([](const char* name) { return std::getenv(name); },
-                                           [] {
-                                             // Asked once at start-up: keep it short.
-                                             CupsServer quick;
-                                             quick.connectMs = 1000;
-                                             quick.ioSeconds = 2.0;
-                                             return CupsHasDefaultDestination(quick);
-                                           });
+  auto settings = PrinterSettingsFromEnvironment([](const char* name) { return std::getenv(name); },
+                                                 [] {
+                                                   // Asked once at start-up: keep it short.
+                                                   CupsServer quick;
+                                                   quick.connectMs = 1000;
+                                                   quick.ioSeconds = 2.0;
+                                                   return CupsHasDefaultDestination(quick);
+                                                 });
   std::vector<std::string> problems;
   for (int port = 0; port < pc::kPrinterPorts; ++port) {
-    if (specs[port].kind != PrinterSpec::Kind::kInvalid) continue;
-    problems.push_back(std::string(kVariables[port]) + ": \"" + specs[port].target +
+    if (settings[port].kind != PrinterSetting::Kind::kInvalid) continue;
+    problems.push_back(std::string(kVariables[port]) + ": \"" + settings[port].target +
                        "\" is not a printer; use file:PATH, cups:QUEUE, cups: or a device path");
   }
   pc.printers = nullptr;
-  attached = MakePrinterBios(specs);
+  attached = MakePrinterBios(settings);
   pc.printers = attached.get();
   return problems;
 }

@@ -27,25 +27,25 @@ class Pc;
 
 namespace host {
 
-struct PrinterSpec {
+struct PrinterSetting {
   enum class Kind { kNone, kFile, kDevice, kCups, kInvalid };
   Kind kind = Kind::kNone;
   std::string target;  // the path, or the queue name (empty: default queue)
 };
 
-PrinterSpec ParsePrinterSpec(std::string_view value);
+PrinterSetting ParsePrinterSetting(std::string_view value);
 
-// The specs for LPT1..LPT3 from an environment lookup (nullptr: unset).
+// The settings for LPT1..LPT3 from an environment lookup (nullptr: unset).
 // hasCupsDefault is asked only when no variable is set.
 using EnvLookup = std::function<const char*(const char*)>;
-std::array<PrinterSpec, pc::kPrinterPorts> PrinterSpecsFromEnvironment(
+std::array<PrinterSetting, pc::kPrinterPorts> PrinterSettingsFromEnvironment(
     const EnvLookup& lookup, const std::function<bool()>& hasCupsDefault);
 
-std::unique_ptr<pc::PrinterLink> MakePrinterLink(const PrinterSpec& spec);
+std::unique_ptr<pc::PrinterLink> MakePrinterLink(const PrinterSetting& setting);
 
-// A printer BIOS with a link behind each port that has a usable spec.
+// A printer BIOS with a link behind each port that has a usable setting.
 std::unique_ptr<pc::PrinterBios> MakePrinterBios(
-    const std::array<PrinterSpec, pc::kPrinterPorts>& specs);
+    const std::array<PrinterSetting, pc::kPrinterPorts>& settings);
 
 // Sets up the program's printers from the environment and puts them on pc;
 // they stay until DetachPrinters. Returns one line for each variable that

@@ -26,7 +26,7 @@ TEST(FilePrinter, ThePrintedCardIsTheCardTextWithCrAndFormFeed) {
   std::string out = dir.File("lpt1.prn");
   std::string card = dir.File("PLOVCARD.TXT");
   auto bios =
-      host::MakePrinterBios({host::PrinterSpec{host::PrinterSpec::Kind::kFile, out}, {}, {}});
+      host::MakePrinterBios({host::PrinterSetting{host::PrinterSetting::Kind::kFile, out}, {}, {}});
   fake.pc.printers = bios.get();
   plov::TheRecord() = {};
   plov::ResetPublisher();

@@ -11,10 +11,10 @@
 
 namespace {
 
-using host::PrinterSpec;
-using Kind = PrinterSpec::Kind;
+using host::PrinterSetting;
+using Kind = PrinterSetting::Kind;
 
-TEST(PrinterSpec, ReadsTheFourForms) {
+TEST(PrinterSetting, ReadsTheFourForms) {
   struct Case {
     const char* value;
     Kind kind;
@@ -31,13 +31,13 @@ TEST(PrinterSpec, ReadsTheFourForms) {
       {"CUPS:x", Kind::kInvalid, "CUPS:x"},
   };
   for (const Case& c : cases) {
-    PrinterSpec spec = host::ParsePrinterSpec(c.value);
-    EXPECT_EQ(spec.kind, c.kind) << c.value;
-    EXPECT_EQ(spec.target, c.target) << c.value;
+    PrinterSetting setting = host::ParsePrinterSetting(c.value);
+    EXPECT_EQ(setting.kind, c.kind) << c.value;
+    EXPECT_EQ(setting.target, c.target) << c.value;
   }
 }
 
-TEST(PrinterSpec, TheCupsDefaultStandsInOnlyWhenNothingIsSet) {
+TEST(PrinterSetting, TheCupsDefaultStandsInOnlyWhenNothingIsSet) {
   struct Case {
     const char* what;
     std::map<std::string, std::string> env;
@@ -53,7 +53,7 @@ TEST(PrinterSpec, TheCupsDefaultStandsInOnlyWhenNothingIsSet) {
   };
   for (const Case& c : cases) {
     bool asked = false;
-    auto specs = host::PrinterSpecsFromEnvironment(
+    auto settings = host::PrinterSettingsFromEnvironment(
         [&](const char* name) -> const char* {
           auto it = c.env.find(name);
           return it == c.env.end() ? nullptr : it->second.c_str();
@@ -62,14 +62,14 @@ TEST(PrinterSpec, TheCupsDefaultStandsInOnlyWhenNothingIsSet) {
           asked = true;
           return c.cupsDefault;
         });
-    EXPECT_EQ(specs[0].kind, c.lpt1) << c.what;
-    EXPECT_EQ(specs[1].kind, c.lpt2) << c.what;
-    EXPECT_EQ(specs[2].kind, Kind::kNone) << c.what;
+    EXPECT_EQ(settings[0].kind, c.lpt1) << c.what;
+    EXPECT_EQ(settings[1].kind, c.lpt2) << c.what;
+    EXPECT_EQ(settings[2].kind, Kind::kNone) << c.what;
     EXPECT_EQ(asked, c.asked) << c.what;
   }
 }
 
-TEST(PrinterSpec, AttachPrintersCountsTheConfiguredPortsAndNamesTheBadOnes) {
+TEST(PrinterSetting, AttachPrintersCountsTheConfiguredPortsAndNamesTheBadOnes) {
   setenv("PLOVCARD_LPT1", "nonsense", 1);
   setenv("PLOVCARD_LPT2", "file:/tmp/plovcard-never-written.prn", 1);
   setenv("PLOVCARD_LPT3", "cups:NoSuchQueue", 1);
