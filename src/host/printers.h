@@ -4,13 +4,14 @@
 //   PLOVCARD_LPT1 .. PLOVCARD_LPT3
 //     file:PATH    append every byte to PATH (created when missing)
 //     cups:QUEUE   the CUPS queue QUEUE, one raw job per page
-//     cups:        the CUPS server's default destination
+//     cups:        the user's default CUPS destination (LPDEST, PRINTER, else
+//                  the server's default)
 //     /dev/...     a Linux printer device (/dev/lp0, /dev/usb/lp0)
 //     (empty)      no printer on that port
 //
-// With none of the three variables set, LPT1 is the CUPS default destination
-// when a CUPS server answers and names one, and there is no printer at all
-// otherwise.
+// With none of the three variables set, LPT1 is the default CUPS destination
+// when a CUPS server answers in time and knows that destination, and there
+// is no printer at all otherwise.
 
 #include <array>
 #include <functional>

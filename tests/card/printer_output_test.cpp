@@ -57,7 +57,8 @@ TEST_F(PrinterOutput, NoParallelPortIs103AndAMissingFile101) {
   EXPECT_EQ(Print(), 103);
   fake_.pc.printers = nullptr;
   EXPECT_EQ(Print(), 103);
-  EXPECT_EQ(PrintTextFile(dir_.File("absent.txt").c_str(), *std::make_unique<int>(-1)), 101);
+  int port = -1;
+  EXPECT_EQ(PrintTextFile(dir_.File("absent.txt").c_str(), port), 101);
 }
 
 TEST_F(PrinterOutput, FindPrinterTakesTheFirstSelectedPortWithoutErrors) {
@@ -201,7 +202,8 @@ TEST_F(PrinterOutput, InitialisationErrorsFollowThePriority) {
 
 TEST_F(PrinterOutput, AFileThatCannotBeReadIsNotPrinted) {
   ScriptedPrinter& lpt1 = Attach(0);
-  EXPECT_EQ(PrintTextFile(dir_.path().c_str(), *std::make_unique<int>(-1)), 101);
+  int port = -1;
+  EXPECT_EQ(PrintTextFile(dir_.path().c_str(), port), 101) << "a directory reads as an error";
   EXPECT_EQ(lpt1.printed, "");
 }
 
