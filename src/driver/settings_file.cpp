@@ -17,6 +17,7 @@ int ReadStamp(const char* path, const char* key, char (&out)[kStampValueSize]) {
 }
 
 int WriteStamp(const char* path, const char* key, const char* value) {
+  if (path == nullptr || key == nullptr || value == nullptr) return kStampNotFound;
   if (std::strlen(value) > static_cast<size_t>(kStampValueMax)) return kStampTooLong;
   return ProfileWrite(kStampSection, key, value, path) == 1 ? kStampOk : kStampNotFound;
 }

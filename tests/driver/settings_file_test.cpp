@@ -1,6 +1,8 @@
 #include "driver/settings_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <string>
 
@@ -152,6 +154,40 @@ TEST(SettingsFile, UnwritablePlacesGive101AndLeaveNothingBehind) {
   int result = -1;
   EXPECT_EQ(Read(ini, "counts", &result), "");
   EXPECT_EQ(result, 101);
+  EXPECT_EQ(dir.Listing(), "PLOVCARD.INI");
+}
+
+// Lets no file of the process grow past a size while it lives.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, oldHandler_);
+  }
+
+ private:
+  rlimit saved_{};
+  sighandler_t oldHandler_;
+};
+
+TEST(SettingsFile, CopyThatCannotBeWrittenWholeLeavesTheFileAlone) {
+  TempDir dir;
+  const std::string ini = dir.File("PLOVCARD.INI");
+  const std::string before = "[STAMP]\r\nname=A\r\n" + std::string(900, ';') + "\r\n";
+  TempDir::WriteBytes(ini, before);
+  const std::string longer(60, 'B');
+  {
+    FileSizeLimit limit(before.size() + 20);
+    EXPECT_EQ(WriteStamp(ini.c_str(), "name", longer.c_str()), 101);
+  }
+  EXPECT_EQ(TempDir::ReadBytes(ini), before);
   EXPECT_EQ(dir.Listing(), "PLOVCARD.INI");
 }
 
