@@ -1,7 +1,10 @@
 // plovcard: the electronic registration card.
 
+#include <cstdio>
+
 #include "driver/program.h"
 #include "host/attach_inventory.h"
+#include "host/printers.h"
 #include "host/terminal.h"
 #include "host/wall_clock.h"
 #include "pc/pc.h"
@@ -13,5 +16,7 @@ int main(int argc, char** argv) {
   machine.platform = &terminal;
   machine.clock = &clock;
   host::AttachInventory(machine);
+  for (const std::string& problem : host::AttachPrinters(machine))
+    std::fprintf(stderr, "plovcard: %s\n", problem.c_str());
   return plov::RunProgram(argc, argv);
 }

@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "card/card_text_file.h"
+#include "card/printer_output.h"
 #include "card/record.h"
-#include "driver/pending.h"
 #include "driver/program.h"
+#include "driver/send_state.h"
 #include "screens/outcome_dialogs.h"
 
 namespace plov {
@@ -37,7 +39,7 @@ bool SendState(RunState& run, State* next) {
 }
 
 bool PrintState(RunState& run, State* next) {
-  if (PrintCardText(run) == 0) {
+  if (PrintCard(run.textFilePath.c_str()) == 0) {
     ShowPrintSuccess();
     if (!run.sent) ++run.counters.doneCount;
     return false;
@@ -59,9 +61,8 @@ bool PrintState(RunState& run, State* next) {
 int DeliverRegistration(RunState& run) {
   int method = 1;
   if (!run.testMode) {
-    if (!FormsAvailable()) return ExitProgram();
     RunRegistrationForms(run.dataFilePath.c_str());
-    WriteCardText(run);
+    WriteCardTextFile(run.textFilePath.c_str());
     method = AskMethod();
     if (method == 3 || method == 0) {
       ++run.counters.declineCount;

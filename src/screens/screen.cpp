@@ -1,8 +1,11 @@
 #include "screens/screen.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "card/record.h"
+#include "card/work_buffer.h"
 #include "kit/kit.h"
 
 namespace plov {
@@ -27,11 +30,17 @@ void ScreenStart() {
   r.onlineService.Clear();
   r.emailUser.Clear();
   r.emailDomain.Clear();
+  if (!AllocateWorkBuffer()) {
+    kit::TcxlExit();
+    std::fputs("An error occurred malloc()ing the wbuf[] buffer!\n", stdout);
+    std::exit(1);
+  }
 }
 
 void ScreenStop() {
   kit::RestoreScreen(savedScreen);
   savedScreen = 0;
+  ReleaseWorkBuffer();
   kit::TcxlExit();
 }
 

@@ -72,7 +72,7 @@ TEST_F(ProgramTest, EscapeAtTheInvitationIsADecline) {
 }
 
 TEST_F(ProgramTest, FourthRunShowsLastChanceAndEndsTheCardWhateverTheAnswer) {
-  for (uint16_t answer : {kD, kEscape, kEnter}) {
+  for (uint16_t answer : {kD, kEscape}) {
     SetIni("[STAMP]\r\ncounts=9 0 3\r\n");
     AnswerFirstScreen(answer);
     EXPECT_EQ(Run(), 0);

@@ -1,5 +1,8 @@
 #include "support/fake_platform.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace testing_pc {
 
 void FakePlatform::Type(std::initializer_list<uint16_t> codes) {
@@ -22,6 +25,12 @@ void FakePlatform::Pump(pc::Pc& pc, int timeoutMs) {
   for (auto& hook : onIdle) hook();
   if (idles >= idleLimit && script_.empty() && !pc.keyboard.Waiting()) {
     idles = 0;
+    if (++escapesTyped > kEscapesBeforeGivingUp) {
+      // The program keeps waiting for keys the test never types: end the
+      // test's process instead of spinning for ever.
+      std::fputs("FakePlatform: the program still waits for keys after the script ended\n", stderr);
+      std::abort();
+    }
     pc.keyboard.Push(0x011B);
   }
 }

@@ -38,6 +38,9 @@ class FakePlatform : public pc::Platform {
   // Safety net for tests: after this many idles with nothing left to type,
   // Escape is typed so that a test that waits wrongly ends instead of hanging.
   int idleLimit = 1000000;
+  // After this many such Escapes the test process ends with a message.
+  static constexpr int kEscapesBeforeGivingUp = 20;
+  int escapesTyped = 0;
 
  private:
   std::deque<Key> script_;
