@@ -24,7 +24,9 @@ void FakeLine::Transmit(uint8_t byte) {
 }
 
 void FakeLine::SetLine(uint16_t divisor, uint8_t lineControl) {
-  if (!(lineControl & 0x80)) divisors.push_back(divisor);
+  // A divisor counts as programmed when DLAB is cleared after being set.
+  if ((lastLineControl_ & 0x80) && !(lineControl & 0x80)) divisors.push_back(divisor);
+  lastLineControl_ = lineControl;
 }
 
 void FakeLine::SetModemControl(uint8_t modemControl) {

@@ -48,7 +48,7 @@ class FakeLine : public pc::SerialLink {
 
   pc::Uart8250* uart = nullptr;
   std::string sent;
-  std::vector<uint16_t> divisors;   // at each line control write with DLAB clear
+  std::vector<uint16_t> divisors;  // each divisor programmed through DLAB
   std::vector<uint8_t> modemControls;
   bool dtr = false;
   size_t pendingBytes() const { return incoming_.size(); }
@@ -56,6 +56,7 @@ class FakeLine : public pc::SerialLink {
  private:
   void Deliver();
   std::string partial_;
+  uint8_t lastLineControl_ = 0;
   std::deque<std::pair<int, uint8_t>> incoming_;  // idles left, byte
   std::deque<bool> dtrChanges_;
 };
