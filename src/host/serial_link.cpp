@@ -12,8 +12,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 
 namespace host {
@@ -27,8 +30,15 @@ constexpr size_t kOutputBacklog = 1024;
 // How long a hung-up terminal is left alone before it is read again.
 constexpr int kHangupRetryMs = 200;
 constexpr int kConnectTimeoutMs = 5000;
+// Characters the line may deliver at once (a burst the handler takes in one
+// interrupt).
+constexpr double kLineBurst = 64;
 
-std::string Errno(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+using Clock = std::chrono::steady_clock;
+
+std::string Errno(const char* what) {
+  return std::string(what) + ": " + std::strerror(errno);
+}
 
 UniqueFd OpenTerminal(const std::string& path, std::string& error) {
   UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
@@ -85,8 +95,8 @@ UniqueFd ConnectTcp(const std::string& target, std::string& error) {
   std::unique_ptr<addrinfo, void (*)(addrinfo*)> list(found, ::freeaddrinfo);
   error = "tcp:" + target + ": no address";
   for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
-    UniqueFd fd(::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                         a->ai_protocol));
+    UniqueFd fd(
+        ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol));
     if (!fd.valid()) continue;
     if (::connect(fd.get(), a->ai_addr, a->ai_addrlen) != 0) {
       if (errno != EINPROGRESS) {
@@ -153,7 +163,9 @@ std::unique_ptr<FdSerialLink> FdSerialLink::Open(const std::string& name, std::s
 FdSerialLink::FdSerialLink(UniqueFd fd, UniqueFd wake, bool terminal)
     : fd_(std::move(fd)), wake_(std::move(wake)), terminal_(terminal) {}
 
-FdSerialLink::~FdSerialLink() { Stop(); }
+FdSerialLink::~FdSerialLink() {
+  Stop();
+}
 
 void FdSerialLink::Start(pc::Uart8250& uart) {
   if (thread_.joinable()) return;
@@ -184,7 +196,9 @@ void FdSerialLink::Transmit(uint8_t byte) {
 void FdSerialLink::SetLine(uint16_t divisor, uint8_t lineControl) {
   // Only a finished divisor counts (DLAB clear again); the format is always
   // raw 8N1 on the host side.
-  if (!terminal_ || (lineControl & 0x80) || divisor == divisor_) return;
+  if (lineControl & 0x80) return;
+  lineDivisor_ = divisor == 0 ? 1 : divisor;
+  if (!terminal_ || divisor == divisor_) return;
   divisor_ = divisor;
   termios tio{};
   if (::tcgetattr(fd_.get(), &tio) != 0) return;
@@ -207,8 +221,10 @@ void FdSerialLink::Run() {
   std::vector<uint8_t> in;  // read from the line, not yet taken by the UART
   std::vector<uint8_t> pending;
   std::array<uint8_t, kReadChunk> chunk{};
-  bool dead = false;    // a TCP peer went away: nothing more comes or goes
-  bool hungUp = false;  // a terminal reported a hang-up; looked at again later
+  bool dead = false;           // a TCP peer went away: nothing more comes or goes
+  bool hungUp = false;         // a terminal reported a hang-up; looked at again later
+  double credit = kLineBurst;  // characters the line may deliver now
+  Clock::time_point lastCredit = Clock::now();
   while (!stop_) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -227,10 +243,16 @@ void FdSerialLink::Run() {
     short events = static_cast<short>((wantRead ? POLLIN : 0) | (pending.empty() ? 0 : POLLOUT));
     // A line that is not watched is left out: a hung-up descriptor would
     // report POLLHUP on every call and keep the thread spinning.
-    std::array<pollfd, 2> fds{{{wake_.get(), POLLIN, 0},
-                               {lineWatched ? fd_.get() : -1, events, 0}}};
+    std::array<pollfd, 2> fds{
+        {{wake_.get(), POLLIN, 0}, {lineWatched ? fd_.get() : -1, events, 0}}};
+    double charsPerSecond = 11520.0 / lineDivisor_.load();
     int timeout = -1;
-    if (!in.empty()) timeout = 10;  // the UART is full: offer the bytes again soon
+    if (!in.empty()) {
+      // Wait for the line to have carried the next character (or for the
+      // UART to have room again).
+      timeout = static_cast<int>(std::ceil(std::max(1.0 - credit, 0.0) * 1000.0 / charsPerSecond));
+      timeout = std::clamp(timeout, 1, 10);
+    }
     if (hungUp) timeout = kHangupRetryMs;
     int ready = ::poll(fds.data(), fds.size(), timeout);
     if (ready < 0 && errno != EINTR) break;
@@ -256,9 +278,15 @@ void FdSerialLink::Run() {
         dead = true;
       }
     }
-    if (!in.empty()) {
-      size_t taken = uart_->Receive(in.data(), in.size());
+    Clock::time_point now = Clock::now();
+    credit = std::min(kLineBurst, credit + std::chrono::duration<double>(now - lastCredit).count() *
+                                               charsPerSecond);
+    lastCredit = now;
+    auto allowed = static_cast<size_t>(credit);
+    if (!in.empty() && allowed > 0) {
+      size_t taken = uart_->Receive(in.data(), std::min(in.size(), allowed));
       in.erase(in.begin(), in.begin() + static_cast<long>(taken));
+      credit -= static_cast<double>(taken);
       uart_->Service();
     }
     if ((revents & POLLOUT) && !pending.empty()) {

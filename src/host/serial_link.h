@@ -4,6 +4,11 @@
 // where the device has them) or a TCP connection ("tcp:HOST:PORT"). An I/O
 // thread moves bytes between the descriptor and the UART and raises the
 // UART's interrupt; a thread that has nothing to do sleeps in poll.
+//
+// Received bytes reach the UART no faster than the programmed line rate
+// (ten bits a character), as they would on a wire: a pty or a socket could
+// otherwise pour in data faster than any UART, and the driver's rings are
+// sized for line rates.
 
 #include <atomic>
 #include <cstdint>
@@ -49,8 +54,9 @@ class FdSerialLink : public pc::SerialLink {
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
-  std::vector<uint8_t> out_;  // written by the program, not yet taken by the thread
-  uint16_t divisor_ = 0;
+  std::vector<uint8_t> out_;               // written by the program, not yet taken by the thread
+  uint16_t divisor_ = 0;                   // last speed given to the terminal
+  std::atomic<uint16_t> lineDivisor_{48};  // paces delivery to the UART
   int dtr_ = -1;
 };
 

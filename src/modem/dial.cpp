@@ -54,8 +54,8 @@ int AthSequence(int attempt) {
 
 }  // namespace
 
-int DialModem(const char* number, const char* digit, int32_t& rate, int attempts,
-              int32_t timeout, int pulse) {
+int DialModem(const char* number, const char* digit, int32_t& rate, int attempts, int32_t timeout,
+              int pulse) {
   auto line = std::make_unique<char[]>(kDialLineBuffer);
   auto command = std::make_unique<char[]>(kDialCommandBuffer);
   ModemSettings& modem = TheModemSettings();
@@ -72,8 +72,8 @@ int DialModem(const char* number, const char* digit, int32_t& rate, int attempts
   DelayMs(500);
 
   // A number too long for the command would be dialled cut short: refuse it.
-  int written = std::snprintf(command.get(), kDialCommandBuffer, "%s%s\r",
-                              pulse ? "ATDP" : "ATDT", number != nullptr ? number : "");
+  int written = std::snprintf(command.get(), kDialCommandBuffer, "%s%s\r", pulse ? "ATDP" : "ATDT",
+                              number != nullptr ? number : "");
   if (written < 0 || written >= kDialCommandBuffer) {
     ReportStatus(kLevelTrace, 0, "Dial string too long.");
     return 0;

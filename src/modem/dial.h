@@ -14,8 +14,8 @@ inline constexpr int kAthTries = 3;
 
 // The attempt that got CONNECT (1 or more), 0 when every attempt failed or
 // the port did not open, 124 when aborted. rate follows the CONNECT speed.
-int DialModem(const char* number, const char* digit, int32_t& rate, int attempts,
-              int32_t timeout, int pulse);
+int DialModem(const char* number, const char* digit, int32_t& rate, int attempts, int32_t timeout,
+              int pulse);
 // Positive when the line is free, 0 when the phone was not hung up. The
 // port stays open.
 int HangUp(const char* escape);

@@ -91,8 +91,8 @@ int ProbePort(int port, int32_t& rate, int32_t timeout) {
   while (modem.searchRates[entry] != 0 && modem.searchRates[entry] != start) ++entry;
 
   char digit[2] = {static_cast<char>('0' + port), '\0'};
-  if (OpenComPort(digit, modem.searchRates[entry], modem.parity, modem.dataBits,
-                  modem.stopBits) != 0) {
+  if (OpenComPort(digit, modem.searchRates[entry], modem.parity, modem.dataBits, modem.stopBits) !=
+      0) {
     ReportStatus(kLevelDetail, 100);
     return 0;
   }

@@ -185,8 +185,12 @@ int ReadUntil(char* buffer, int16_t& length, char terminator, int32_t timeout, i
   }
 }
 
-void ReleaseMatchSlots() { slots.reset(); }
+void ReleaseMatchSlots() {
+  slots.reset();
+}
 
-bool MatchSlotsHeld() { return slots != nullptr; }
+bool MatchSlotsHeld() {
+  return slots != nullptr;
+}
 
 }  // namespace plov

@@ -24,7 +24,16 @@ class Uart8250 : public PortDevice {
   static constexpr size_t kQueueCapacity = 4096;
 
   // Register offsets from the base port.
-  enum : uint16_t { kData = 0, kIer = 1, kIir = 2, kLcr = 3, kMcr = 4, kLsr = 5, kMsr = 6, kScr = 7 };
+  enum : uint16_t {
+    kData = 0,
+    kIer = 1,
+    kIir = 2,
+    kLcr = 3,
+    kMcr = 4,
+    kLsr = 5,
+    kMsr = 6,
+    kScr = 7
+  };
 
   // A UART at base whose interrupt output drives irq on pic.
   Uart8250(uint16_t base, int irq, Pic8259& pic, SerialLink& link);

@@ -8,7 +8,9 @@ namespace {
 ModemSettings settings;
 }  // namespace
 
-ModemSettings& TheModemSettings() { return settings; }
+ModemSettings& TheModemSettings() {
+  return settings;
+}
 
 uint16_t RateDivisor(int32_t rate) {
   switch (rate) {
@@ -55,7 +57,9 @@ uint8_t ParityCode(char parity) {
   }
 }
 
-uint8_t StopBitsCode(int stopBits) { return stopBits == 2 ? 0x04 : 0; }
+uint8_t StopBitsCode(int stopBits) {
+  return stopBits == 2 ? 0x04 : 0;
+}
 
 int OpenComPort(const char* digit, int32_t rate, char parity, int dataBits, int stopBits) {
   if (digit == nullptr || digit[0] < '1' || digit[0] > '4') return -1;

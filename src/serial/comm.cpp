@@ -16,8 +16,12 @@ constexpr uint16_t kPicSlave = 0xA1;
 constexpr uint8_t kDlab = 0x80;
 constexpr uint8_t kBreak = 0x40;
 
-uint16_t MaskPort(uint16_t irq) { return irq < 8 ? kPicMaster : kPicSlave; }
-uint8_t MaskBit(uint16_t irq) { return static_cast<uint8_t>(1u << (irq & 7)); }
+uint16_t MaskPort(uint16_t irq) {
+  return irq < 8 ? kPicMaster : kPicSlave;
+}
+uint8_t MaskBit(uint16_t irq) {
+  return static_cast<uint8_t>(1u << (irq & 7));
+}
 
 // Sends the byte at the transmit ring's tail; the caller has checked that
 // the ring is not empty and holds interrupts off.
@@ -36,6 +40,7 @@ void TakeOneByte(CommState& s) {
     s.rxCount.fetch_add(1);
   } else {
     s.rxTail = s.rxHead;
+    s.rxLost.fetch_add(1);
   }
 }
 
@@ -48,7 +53,9 @@ CommState& TheComm() {
 
 ScopedCommState::ScopedCommState(CommState& state) : previous_(current.exchange(&state)) {}
 
-ScopedCommState::~ScopedCommState() { current.store(previous_); }
+ScopedCommState::~ScopedCommState() {
+  current.store(previous_);
+}
 
 int CommOpen(uint16_t basePort, uint16_t irq) {
   CommState& s = TheComm();
@@ -146,7 +153,9 @@ void CommSetRate(uint16_t divisor) {
   s.divisor = divisor;
 }
 
-int CommRxCount() { return TheComm().rxCount.load(std::memory_order_relaxed); }
+int CommRxCount() {
+  return TheComm().rxCount.load(std::memory_order_relaxed);
+}
 
 int CommReadString(uint8_t* buffer, int n) {
   CommState& s = TheComm();

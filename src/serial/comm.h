@@ -40,6 +40,8 @@ struct CommState {
   std::array<uint8_t, kRxRingSize> rxRing{};
   uint16_t rxHead = 0, rxTail = 0;
   std::atomic<uint16_t> rxCount{0};
+  // Bytes dropped because the ring was full (for diagnostics and figures).
+  std::atomic<uint32_t> rxLost{0};
 
   std::array<uint8_t, kTxRingSize> txRing{};
   uint16_t txHead = 0, txTail = 0;

@@ -144,7 +144,9 @@ void SetStatusCodeMode(int on) {
   output.codeMode = on != 0;
 }
 
-bool StatusCodeMode() { return output.codeMode; }
+bool StatusCodeMode() {
+  return output.codeMode;
+}
 
 int ReportStatus(int level, int code, const char* format, ...) {
   if (level > output.limit) return 1;

@@ -10,9 +10,9 @@
 namespace plov {
 
 inline constexpr int kStatusMessageSlots = 150;
-inline constexpr int kStatusTextMax = 80;            // characters of a finished text
+inline constexpr int kStatusTextMax = 80;  // characters of a finished text
 inline constexpr int kStatusTextBuffer = kStatusTextMax + 1;
-inline constexpr int kStatusMessageBuffer = 162;     // holds a formatted trace
+inline constexpr int kStatusMessageBuffer = 162;  // holds a formatted trace
 
 inline constexpr int kLevelMain = 1;
 inline constexpr int kLevelStep = 2;

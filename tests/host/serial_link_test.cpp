@@ -6,14 +6,13 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -44,17 +43,18 @@ class Responder {
   Responder(int fd, std::function<std::string(std::string&)> respond)
       : fd_(fd), respond_(std::move(respond)), thread_([this] { Run(); }) {}
   ~Responder() {
-    stop_ = true;
+    Stop();
     thread_.join();
   }
+  void Stop() { stop_ = true; }
+  // Writes text, or as much as the far end took before Stop.
   void Write(const std::string& text) {
-    for (size_t done = 0; done < text.size();) {
+    for (size_t done = 0; done < text.size() && !stop_;) {
       ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
       if (n > 0) {
         done += static_cast<size_t>(n);
       } else {
         pollfd p{fd_, POLLOUT, 0};
-        if (stop_) return;
         ::poll(&p, 1, 50);
       }
     }
@@ -212,6 +212,7 @@ TEST(HostSerial, NoiseFloodFromAPtyEndsByTimeOut) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(plov::ttrap(100, "OK", kEnd), plov::kWaitTimedOut);
   double seconds = SecondsSince(start);
+  flood.Stop();
   writer.join();
   EXPECT_GT(seconds, 0.8);
   EXPECT_LT(seconds, 3.0);

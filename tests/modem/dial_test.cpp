@@ -88,7 +88,8 @@ TEST_F(DialTest, ConnectSpeedDecidesTheRate) {
     if (c.switched != nullptr) {
       EXPECT_TRUE(Reported(c.switched)) << c.reply;
     } else {
-      for (const std::string& t : StatusTexts()) EXPECT_EQ(t.find("Switching"), std::string::npos) << t;
+      for (const std::string& t : StatusTexts())
+        EXPECT_EQ(t.find("Switching"), std::string::npos) << t;
     }
     EXPECT_EQ(plov::TheModemSettings().callConnected, 1);
   }
@@ -169,12 +170,31 @@ TEST_F(HangUpTest, EscapeAnswers) {
     const char* lastReport;
   };
   for (const Case& c : {
-           Case{"NO CARRIER", false, {"NO CARRIER"}, {}, {}, 1, "+++", "We got NO CARRIER from modem."},
+           Case{"NO CARRIER",
+                false,
+                {"NO CARRIER"},
+                {},
+                {},
+                1,
+                "+++",
+                "We got NO CARRIER from modem."},
            Case{"OK then ATH", false, {"OK"}, {"OK"}, {}, 1, "+++ATH\r", "Phone is hung up."},
            Case{"echoed escape", true, {}, {"OK"}, {}, 1, "+++ATH\r", "Phone is hung up."},
-           Case{"silent, then ATQ0E1H", false, {}, {}, {"OK"}, 1, "+++\rATQ0E1H\r",
+           Case{"silent, then ATQ0E1H",
+                false,
+                {},
+                {},
+                {"OK"},
+                1,
+                "+++\rATQ0E1H\r",
                 "Phone is hung up."},
-           Case{"ATH never answered", false, {"OK"}, {}, {}, 0, "+++ATH\rATH\rATH\r",
+           Case{"ATH never answered",
+                false,
+                {"OK"},
+                {},
+                {},
+                0,
+                "+++ATH\rATH\rATH\r",
                 "ERROR - phone is NOT hung up!"},
        }) {
     SCOPED_TRACE(c.name);

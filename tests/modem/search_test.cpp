@@ -118,9 +118,9 @@ TEST(ModemSearch, MouseTracesAndSkipNotice) {
   FakeMouse serial(2, 3);
   rig.fake.pc.mouse = &serial;
   plov::ModemSearch(4, rate, 0);
-  EXPECT_EQ(testing_pc::StatusTexts(),
-            (std::vector<std::string>{"Mouse detected on IRQ3",
-                                      "Skipping port to avoid IRQ conflict."}));
+  EXPECT_EQ(
+      testing_pc::StatusTexts(),
+      (std::vector<std::string>{"Mouse detected on IRQ3", "Skipping port to avoid IRQ conflict."}));
   rig.fake.pc.mouse = nullptr;
 }
 
@@ -143,8 +143,16 @@ TEST(ModemSearch, StartRateDecidesTheRatesTried) {
   struct Case {
     int32_t in, start;
   };
-  for (Case c : {Case{1200, 1200}, {4800, 4800}, {9600, 9600}, {14400, 19200}, {16800, 19200},
-                 {19200, 19200}, {23000, 38400}, {28800, 38400}, {2400, 2400}, {38400, 2400},
+  for (Case c : {Case{1200, 1200},
+                 {4800, 4800},
+                 {9600, 9600},
+                 {14400, 19200},
+                 {16800, 19200},
+                 {19200, 19200},
+                 {23000, 38400},
+                 {28800, 38400},
+                 {2400, 2400},
+                 {38400, 2400},
                  {57600, 2400}}) {
     EXPECT_EQ(plov::SearchStartRate(c.in), c.start) << c.in;
   }

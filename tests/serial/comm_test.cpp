@@ -18,8 +18,8 @@ void OtherHandler() {}
 
 std::string ReadAll() {
   std::string text(static_cast<size_t>(plov::CommRxCount()), '\0');
-  int n = plov::CommReadString(reinterpret_cast<uint8_t*>(text.data()),
-                               static_cast<int>(text.size()));
+  int n =
+      plov::CommReadString(reinterpret_cast<uint8_t*>(text.data()), static_cast<int>(text.size()));
   text.resize(static_cast<size_t>(n));
   return text;
 }
@@ -186,9 +186,20 @@ TEST(ComPort, RateDivisors) {
     int32_t rate;
     uint16_t divisor;
   };
-  for (Case c : {Case{1200, 96}, {2400, 48}, {4800, 48}, {9600, 12}, {14400, 6}, {16800, 6},
-                 {19200, 6}, {23000, 3}, {24000, 3}, {28800, 3}, {26400, 48}, {38400, 48},
-                 {0, 48}, {-1, 48}}) {
+  for (Case c : {Case{1200, 96},
+                 {2400, 48},
+                 {4800, 48},
+                 {9600, 12},
+                 {14400, 6},
+                 {16800, 6},
+                 {19200, 6},
+                 {23000, 3},
+                 {24000, 3},
+                 {28800, 3},
+                 {26400, 48},
+                 {38400, 48},
+                 {0, 48},
+                 {-1, 48}}) {
     EXPECT_EQ(plov::RateDivisor(c.rate), c.divisor) << c.rate;
   }
 }

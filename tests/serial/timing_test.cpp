@@ -28,8 +28,8 @@ TEST_F(TimingTest, HundredthsBecomeWholeTicksCappedAtOneHour) {
     int32_t hundredths;
     int32_t ticks;
   };
-  for (Case c : {Case{100, 18}, {200, 36}, {300, 54}, {4500, 818}, {5, 0}, {100000000, 65543},
-                 {-500, 0}}) {
+  for (Case c :
+       {Case{100, 18}, {200, 36}, {300, 54}, {4500, 818}, {5, 0}, {100000000, 65543}, {-500, 0}}) {
     plov::TimersReset();
     int slot = plov::TimerStart(c.hundredths);
     ASSERT_EQ(slot, 0);

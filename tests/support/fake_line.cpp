@@ -83,8 +83,8 @@ SerialRig::SerialRig(std::initializer_list<int> present) {
     auto index = static_cast<size_t>(com - 1);
     const plov::ComPortEntry& entry = plov::comPortTable[index];
     lines_[index] = std::make_unique<FakeLine>();
-    uarts_[index] = std::make_unique<pc::Uart8250>(entry.basePort, entry.irq, ports_.pic(),
-                                                   *lines_[index]);
+    uarts_[index] =
+        std::make_unique<pc::Uart8250>(entry.basePort, entry.irq, ports_.pic(), *lines_[index]);
     lines_[index]->uart = uarts_[index].get();
     ports_.Claim(entry.basePort, 8, uarts_[index].get());
   }
@@ -118,7 +118,9 @@ SerialRig::~SerialRig() {
   fake.pc.ports = nullptr;
 }
 
-void SerialRig::AbortAfter(int idles) { abortAt_ = idles; }
+void SerialRig::AbortAfter(int idles) {
+  abortAt_ = idles;
+}
 
 std::vector<StatusRecord>& StatusLog() {
   static std::vector<StatusRecord> log;
