@@ -36,7 +36,9 @@ int32_t ElapsedTicks() {
 
 }  // namespace
 
-TimerState& TheTimers() { return timers; }
+TimerState& TheTimers() {
+  return timers;
+}
 
 int32_t ReadTicks() {
   pc::TickReading r = pc::ThePc().ReadTime();

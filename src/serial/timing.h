@@ -10,8 +10,8 @@ namespace plov {
 
 inline constexpr int kTimerSlots = 10;
 inline constexpr int32_t kTimerFree = -1;
-inline constexpr int32_t kLongestTimer = 65543;     // one hour, 10007h
-inline constexpr uint32_t kTicksAt2200 = 1441954;   // 1600A2h
+inline constexpr int32_t kLongestTimer = 65543;    // one hour, 10007h
+inline constexpr uint32_t kTicksAt2200 = 1441954;  // 1600A2h
 inline constexpr int kTimerExpired = 109;
 inline constexpr int kTimerRunning = 110;
 
