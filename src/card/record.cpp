@@ -29,9 +29,15 @@ RegistrationRecord record;
 
 const char* const faxNumber = "(360)-555-0147";
 
-RegistrationRecord& TheRecord() { return record; }
-PublisherInfo& ThePublisher() { return publisher; }
-void ResetPublisher() { publisher = BuiltInPublisher(); }
+RegistrationRecord& TheRecord() {
+  return record;
+}
+PublisherInfo& ThePublisher() {
+  return publisher;
+}
+void ResetPublisher() {
+  publisher = BuiltInPublisher();
+}
 
 void FormatPurchaseDate(int year, int month, int day, char out[7]) {
   auto two = [](int v) { return static_cast<unsigned>(v < 0 ? -v : v) % 100u; };

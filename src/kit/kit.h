@@ -60,8 +60,10 @@ inline constexpr uint16_t kCtrlY = 0x1519;
 using Hook = void (*)();
 using KeySource = uint16_t (*)();
 
-// Start and screen.
+// Start and screen. TcxlInit ends the process with exit code 255 when the
+// display cannot be started; TcxlExit gives the display back.
 void TcxlInit();
+void TcxlExit();
 int SaveScreen();
 void RestoreScreen(int handle);
 void SetScreenLines(int lines);

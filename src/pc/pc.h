@@ -2,7 +2,7 @@
 // The virtual PC that the system runs on: video buffer, BIOS keyboard and
 // tick, the HLT-style idle, the interrupt vector table and the "interrupts
 // disabled" lock. Devices that only some subsystems use (I/O ports, printer
-// BIOS, disk services, CPU, mouse driver) are attached by pointer.
+// BIOS, disk services, CPU, CMOS, mouse driver) are attached by pointer.
 //
 // One Pc is the program's (ThePc()); tests install their own with ScopedPc.
 
@@ -21,6 +21,7 @@ class PortSpace;
 class PrinterBios;
 class DiskServices;
 class Cpu;
+class Cmos;
 class MouseDriver;
 
 // An interrupt handler as installed on a vector. Handlers keep their state in
@@ -42,6 +43,7 @@ class Pc {
   PrinterBios* printers = nullptr;
   DiskServices* disk = nullptr;
   Cpu* cpu = nullptr;
+  Cmos* cmos = nullptr;  // the CMOS RAM behind ports 70h/71h
   MouseDriver* mouse = nullptr;
 
   // int 1Ah function 0.

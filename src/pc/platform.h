@@ -10,6 +10,15 @@ class Platform {
  public:
   virtual ~Platform() = default;
 
+  // Takes over the display and keyboard. On failure returns false with a
+  // one-line reason; the caller decides how to end.
+  virtual bool Start(const char** reason) {
+    (void)reason;
+    return true;
+  }
+  // Gives the display and keyboard back exactly as they were found.
+  virtual void Stop() {}
+
   // Shows the video buffer (only what changed), moves waiting input into the
   // BIOS keyboard, and then, when timeoutMs > 0 and no key came in, sleeps
   // until input arrives, Wake() is called or the time-out passes.

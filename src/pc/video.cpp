@@ -3,7 +3,9 @@
 namespace pc {
 
 namespace {
-bool OnScreen(int row, int col) { return row >= 0 && row < kRows && col >= 0 && col < kCols; }
+bool OnScreen(int row, int col) {
+  return row >= 0 && row < kRows && col >= 0 && col < kCols;
+}
 }  // namespace
 
 void VideoBuffer::Clear(Cell fill) {

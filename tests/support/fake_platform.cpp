@@ -8,13 +8,15 @@ void FakePlatform::Type(std::initializer_list<uint16_t> codes) {
 
 void FakePlatform::Pump(pc::Pc& pc, int timeoutMs) {
   ++pumps;
+  // Scripted keys come only while the program waits (idle), as typing does;
+  // a poll alone never brings one, so FlushKeys cannot swallow them.
+  if (timeoutMs <= 0) return;
   if (!pc.keyboard.Waiting() && !script_.empty()) {
     pc.keyboard.shiftFlags = script_.front().shift;
     pc.keyboard.Push(script_.front().code);
     script_.pop_front();
     return;
   }
-  if (timeoutMs <= 0) return;
   ++idles;
   clock.Advance(1);
   for (auto& hook : onIdle) hook();

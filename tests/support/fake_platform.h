@@ -1,7 +1,7 @@
 #pragma once
-// A scripted stand-in for the terminal: keys arrive one per pump (so a
+// A scripted stand-in for the terminal: keys arrive one per idle (so a
 // dialog's FlushKeys cannot swallow keys "typed" after it appeared), the BIOS
-// clock moves one tick per idle, and hooks let fake devices act on idle.
+// clock moves one tick per idle that brings no key, and hooks let fake devices act on idle.
 
 #include <cstdint>
 #include <deque>
@@ -25,7 +25,7 @@ class FakePlatform : public pc::Platform {
 
   void Pump(pc::Pc& pc, int timeoutMs) override;
 
-  // Keys typed later, one delivered per pump once the keyboard queue is empty.
+  // Keys typed later, one delivered per idle once the keyboard queue is empty.
   void Type(std::initializer_list<uint16_t> codes);
   void Type(uint16_t code, uint8_t shift = 0) { script_.push_back({code, shift}); }
   bool scriptDone() const { return script_.empty(); }

@@ -1,0 +1,109 @@
+// Start-up time, bytes written to the terminal and peak memory of the card,
+// measured on a pseudo-terminal of 80 x 25 the way a user's terminal sees it.
+//
+//   bench_terminal_screen [runs]      (default 20 runs)
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Child {
+  pid_t pid = -1;
+  int master = -1;
+};
+
+Child Spawn(const std::string& dir) {
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  Child c;
+  c.pid = forkpty(&c.master, nullptr, nullptr, &ws);
+  if (c.pid == 0) {
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LANG", "C.UTF-8", 1);
+    std::string card = std::string(PLOV_BIN_DIR) + "/plovcard";
+    execl(card.c_str(), "plovcard", "-f", dir.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return c;
+}
+
+// Reads until the output has been quiet for quietMs; returns the bytes and
+// the time the last byte arrived.
+std::string ReadBurst(int fd, int quietMs, Clock::time_point* last) {
+  std::string out;
+  char buf[8192];
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, quietMs) <= 0) break;
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, static_cast<size_t>(n));
+    *last = Clock::now();
+  }
+  return out;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = argc > 1 ? std::atoi(argv[1]) : 20;
+  char dirTemplate[] = "/tmp/plovbench.XXXXXX";
+  std::string dir = mkdtemp(dirTemplate);
+  std::vector<double> startMs, firstBytes, moveBytes;
+  long peakKb = 0;
+  for (int i = 0; i < runs; ++i) {
+    std::string ini = dir + "/PLOVCARD.INI";
+    unlink(ini.c_str());
+    auto t0 = Clock::now();
+    Child c = Spawn(dir);
+    auto last = t0;
+    std::string first = ReadBurst(c.master, 150, &last);
+    startMs.push_back(std::chrono::duration<double, std::milli>(last - t0).count());
+    firstBytes.push_back(static_cast<double>(first.size()));
+    for (const char* key : {"\x1bOC", "\x1bOD", "\x1bOC", "\x1bOD"}) {
+      ssize_t ignored = write(c.master, key, std::strlen(key));
+      (void)ignored;
+      std::string out = ReadBurst(c.master, 60, &last);
+      moveBytes.push_back(static_cast<double>(out.size()));
+    }
+    ssize_t ignored = write(c.master, "l", 1);
+    (void)ignored;
+    ReadBurst(c.master, 100, &last);
+    int status = 0;
+    rusage usage{};
+    wait4(c.pid, &status, 0, &usage);
+    peakKb = std::max(peakKb, usage.ru_maxrss);
+    close(c.master);
+  }
+  std::printf("runs                                 %d\n", runs);
+  std::printf("start-up to first full screen (ms)   median %.2f  max %.2f\n", Median(startMs),
+              *std::max_element(startMs.begin(), startMs.end()));
+  std::printf("bytes of the first screen            median %.0f\n", Median(firstBytes));
+  std::printf("bytes per Left/Right in the menu     median %.0f  max %.0f\n", Median(moveBytes),
+              *std::max_element(moveBytes.begin(), moveBytes.end()));
+  std::printf("peak resident memory (kB)            %ld\n", peakKb);
+  std::string cleanup = "rm -rf " + dir;
+  return system(cleanup.c_str()) == 0 ? 0 : 1;
+}

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Runs the card on this machine: a private directory for the card files,
+# and, where they are built, the receiving system and the modem emulator in
+# the background with COM1 on the emulated modem and LPT1 on a file.
+set -uo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+bin="$top/build/bin"
+run_dir="${PLOVCARD_RUN_DIR:-$top/.run}"
+mkdir -p "$run_dir"
+echo "Card files, settings and logs go to $run_dir" >&2
+
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  wait 2>/dev/null
+}
+trap cleanup EXIT
+
+if [ -x "$bin/plovrecv" ] && [ -x "$bin/plovmodem" ]; then
+  port="${PLOVRECV_PORT:-$((20000 + RANDOM % 20000))}"
+  "$bin/plovrecv" --listen "127.0.0.1:$port" --db "$run_dir/registrations.db" \
+    2>>"$run_dir/plovrecv.log" &
+  pids+=($!)
+  "$bin/plovmodem" --link "$run_dir/modem" --default "127.0.0.1:$port" \
+    2>>"$run_dir/plovmodem.log" &
+  pids+=($!)
+  for _ in $(seq 50); do [ -e "$run_dir/modem" ] && break; sleep 0.1; done
+  export PLOVCARD_COM1="${PLOVCARD_COM1:-$run_dir/modem}"
+  echo "Receiving system on 127.0.0.1:$port; modem emulator at $run_dir/modem" >&2
+fi
+export PLOVCARD_LPT1="${PLOVCARD_LPT1:-file:$run_dir/printer.out}"
+echo "Printer output goes to ${PLOVCARD_LPT1}" >&2
+
+"$bin/plovcard" -f "$run_dir" "$@"
+status=$?
+echo "plovcard ended with exit code $status" >&2
+exit $status

@@ -1,0 +1,231 @@
+#include "driver/profile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "driver/paths.h"
+#include "driver/unique_name.h"
+
+namespace plov {
+
+namespace {
+
+constexpr const char* kTempTemplate = "abXXXXXX";
+
+int OtherCase(int c) {
+  if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
+  if (c >= 'A' && c <= 'Z') return c - 'A' + 'a';
+  return c;
+}
+
+// The scanner behind MatchInStream. When copy is given, every character read
+// except the stop character is written to it right after it was read.
+int Scan(ProfileStream& in, ProfileStream* copy, const char* pattern, int ignoreCase,
+         int stopChar) {
+  const size_t length = std::strlen(pattern);
+  if (length == 0) return 1;
+  size_t matched = 0;
+  for (;;) {
+    int c = in.Get();
+    if (c == ProfileStream::kEnd) return 0;
+    if (stopChar != 0 && c == stopChar) return 0;
+    if (copy != nullptr) copy->Put(c);
+    int want = static_cast<unsigned char>(pattern[matched]);
+    if (c == want || (ignoreCase != 0 && OtherCase(c) == want)) {
+      if (++matched == length) return 1;
+    } else {
+      matched = 0;
+    }
+  }
+}
+
+// Copies the rest of in to out.
+void CopyRest(ProfileStream& in, ProfileStream& out) {
+  for (int c = in.Get(); c != ProfileStream::kEnd; c = in.Get()) out.Put(c);
+}
+
+void WriteEntry(ProfileStream& out, const char* key, const char* value) {
+  out.Write(key);
+  out.Put('=');
+  out.Write(value);
+  out.Put('\n');
+}
+
+bool NameFits(const char* name) {
+  return name != nullptr && std::strlen(name) <= static_cast<size_t>(kProfileNameMax);
+}
+
+void CopyDefault(const char* defaultValue, char* buffer, int bufferSize) {
+  if (defaultValue == nullptr) return;
+  size_t n = std::strlen(defaultValue);
+  if (n > static_cast<size_t>(bufferSize - 1)) n = static_cast<size_t>(bufferSize - 1);
+  std::memcpy(buffer, defaultValue, n);
+  buffer[n] = '\0';
+}
+
+// A new file holding only the section and the entry.
+int CreateProfile(const std::string& header, const char* key, const char* value, const char* path) {
+  ProfileStream out;
+  if (!out.Open(path, 'x')) return 0;
+  out.Write(header.c_str());
+  out.Put('\n');
+  WriteEntry(out, key, value);
+  if (out.Close()) return 1;
+  // A half-written new file would read as garbage next time: take it away.
+  std::remove(path);
+  return 0;
+}
+
+// Appends the section and the entry right after the file's last character.
+int AppendSection(const std::string& header, const char* key, const char* value, const char* path) {
+  ProfileStream out;
+  if (!out.Open(path, 'a')) return 0;
+  out.Write(header.c_str());
+  out.Put('\n');
+  WriteEntry(out, key, value);
+  return out.Close() ? 1 : 0;
+}
+
+// The temporary copy: created beside the settings file, removed again unless
+// Commit put it in the settings file's place.
+class TempCopy {
+ public:
+  explicit TempCopy(const char* settingsPath) : settingsPath_(settingsPath) {
+    std::string directory = DirectoryOfPath(settingsPath);
+    std::string name = UniqueName(directory, kTempTemplate);
+    if (name.empty()) return;
+    path_ = JoinPath(directory, name);
+    if (!stream.Open(path_.c_str(), 'x')) path_.clear();
+  }
+  ~TempCopy() {
+    if (path_.empty()) return;
+    stream.Close();
+    std::remove(path_.c_str());
+  }
+  TempCopy(const TempCopy&) = delete;
+  TempCopy& operator=(const TempCopy&) = delete;
+
+  bool created() const { return !path_.empty(); }
+
+  // Empties the copy to start it over.
+  bool Restart() {
+    if (!stream.Close()) return false;
+    return stream.Open(path_.c_str(), 'w');
+  }
+
+  // Closes the copy and renames it over the settings file in one step, with
+  // the settings file's permissions. False (the copy is then removed) when
+  // anything went wrong while writing it.
+  bool Commit() {
+    if (!stream.Close()) return false;
+    std::error_code error;
+    auto perms = std::filesystem::status(settingsPath_, error).permissions();
+    if (!error) std::filesystem::permissions(path_, perms, error);
+    if (std::rename(path_.c_str(), settingsPath_) != 0) return false;
+    path_.clear();
+    return true;
+  }
+
+  ProfileStream stream;
+
+ private:
+  const char* settingsPath_;
+  std::string path_;
+};
+
+}  // namespace
+
+int MatchInStream(ProfileStream& stream, const char* pattern, int ignoreCase, int stopChar) {
+  if (pattern == nullptr) return 0;
+  return Scan(stream, nullptr, pattern, ignoreCase, stopChar);
+}
+
+int ProfileRead(const char* section, const char* key, const char* defaultValue, char* buffer,
+                int bufferSize, const char* path) {
+  if (buffer == nullptr || bufferSize <= 0) return 0;
+  buffer[0] = '\0';
+  if (path == nullptr || !NameFits(section) || !NameFits(key)) {
+    CopyDefault(defaultValue, buffer, bufferSize);
+    return 0;
+  }
+  const std::string header = std::string("[") + section + "]";
+  const std::string keyPattern = std::string(key) + "=";
+
+  ProfileStream in;
+  if (!in.Open(path, 'r')) {
+    CopyDefault(defaultValue, buffer, bufferSize);
+    return 0;
+  }
+  if (MatchInStream(in, header.c_str(), 0, 0) == 0 ||
+      MatchInStream(in, keyPattern.c_str(), 1, '[') == 0) {
+    in.Close();
+    CopyDefault(defaultValue, buffer, bufferSize);
+    return 0;
+  }
+  int length = 0;
+  while (length < bufferSize) {
+    int c = in.Get();
+    if (c == ProfileStream::kEnd || c == '\n') break;
+    buffer[length++] = static_cast<char>(c);
+  }
+  // A value that filled the whole buffer loses its last character to the
+  // terminator.
+  if (length == bufferSize) --length;
+  buffer[length] = '\0';
+  in.Close();
+  return length;
+}
+
+int ProfileWrite(const char* section, const char* key, const char* value, const char* path) {
+  if (path == nullptr || value == nullptr || !NameFits(section) || !NameFits(key)) return 0;
+  const std::string header = std::string("[") + section + "]";
+  const std::string keyPattern = std::string(key) + "=";
+
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) {
+    if (error) return 0;
+    return CreateProfile(header, key, value, path);
+  }
+
+  TempCopy copy(path);
+  if (!copy.created()) return 0;
+  ProfileStream in;
+  if (!in.Open(path, 'r')) return 0;
+  ProfileStream& out = copy.stream;
+
+  if (Scan(in, &out, header.c_str(), 1, 0) == 0) {
+    // No such section: the file gets it at its end, and the copy is dropped.
+    if (!in.Close()) return 0;
+    return AppendSection(header, key, value, path);
+  }
+
+  if (Scan(in, &out, keyPattern.c_str(), 0, '[') == 1) {
+    // The copy ends with "key=": the new value replaces the old one, whose
+    // line end is kept.
+    out.Write(value);
+    int c = in.Get();
+    while (c != ProfileStream::kEnd && c != '\n' && c != '\r') c = in.Get();
+    if (c != ProfileStream::kEnd) out.Put(c);
+    CopyRest(in, out);
+  } else {
+    // No such key in the section: start the copy over and put the entry
+    // first in the section, dropping blank lines under the header.
+    if (!in.Close() || !in.Open(path, 'r') || !copy.Restart()) return 0;
+    if (Scan(in, &out, header.c_str(), 1, 0) == 0) return 0;  // the file changed under us
+    out.Put('\n');
+    int c = in.Get();
+    while (c == '\n' || c == '\r') c = in.Get();
+    WriteEntry(out, key, value);
+    if (c != ProfileStream::kEnd) {
+      out.Put(c);
+      CopyRest(in, out);
+    }
+  }
+  if (!in.Close()) return 0;
+  return copy.Commit() ? 1 : 0;
+}
+
+}  // namespace plov

@@ -1,0 +1,123 @@
+#include "driver/program.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "card/record.h"
+#include "driver/delivery.h"
+#include "driver/options.h"
+#include "driver/paths.h"
+#include "driver/run_state.h"
+#include "driver/settings_file.h"
+#include "driver/unique_name.h"
+#include "kit/kit.h"
+#include "screens/invitations.h"
+#include "screens/screen.h"
+
+namespace plov {
+
+namespace {
+
+RunState run;
+
+void ReadCounters() {
+  char value[kStampValueSize] = {};
+  RunCounters& c = run.counters;
+  c = RunCounters{};
+  if (ReadStamp(run.settingsPath.c_str(), "counts", value) == kStampNotFound) return;
+  int numbers[3] = {0, 0, 0};
+  std::sscanf(value, "%d %d %d", &numbers[0], &numbers[1], &numbers[2]);
+  c.runCount = static_cast<int16_t>(numbers[0]);
+  c.doneCount = static_cast<int16_t>(numbers[1]);
+  c.declineCount = static_cast<int16_t>(numbers[2]);
+}
+
+void ReadProductName() {
+  char value[kStampValueSize] = {};
+  ReadStamp(run.settingsPath.c_str(), "name", value);
+  if (value[0] == '\0' && !run.cardDirectory.empty()) ReadStamp("PLOVCARD.INI", "name", value);
+  if (value[0] != '\0') ThePublisher().productName.Set(value);  // first 30 characters
+}
+
+}  // namespace
+
+RunState& TheRun() {
+  return run;
+}
+
+void SaveSettings() {
+  char counts[24];
+  std::snprintf(counts, sizeof counts, "%d %d %d", run.counters.runCount, run.counters.doneCount,
+                run.counters.declineCount);
+  WriteStamp(run.settingsPath.c_str(), "counts", counts);
+  WriteStamp(run.settingsPath.c_str(), "name", ThePublisher().productName.c_str());
+}
+
+int ExitProgram() {
+  SaveSettings();
+  ScreenStop();
+  if (run.deleteCardText) std::remove(run.textFilePath.c_str());
+  if (!run.dataFilePath.empty()) std::remove(run.dataFilePath.c_str());
+  return 0;
+}
+
+int RunProgram(int argc, const char* const* argv) {
+  run = RunState{};
+  std::string error;
+  switch (ReadOptions(argc, argv, run, &error)) {
+    case OptionsOutcome::kUsageShown:
+      return 0;
+    case OptionsOutcome::kTestFileMissing:
+      return 1;
+    case OptionsOutcome::kBadArguments:
+      std::fprintf(stderr, "plovcard: %s\n", error.c_str());
+      return 2;
+    case OptionsOutcome::kRun:
+      break;
+  }
+  if (!run.testMode) {
+    std::string name = UniqueName(run.cardDirectory, "PLOVXXXXXX");
+    run.dataFilePath = name.empty() ? std::string() : JoinPath(run.cardDirectory, name);
+  }
+  run.textFilePath = JoinPath(run.cardDirectory, "PLOVCARD.TXT");
+  run.settingsPath = JoinPath(run.cardDirectory, "PLOVCARD.INI");
+
+  ReadCounters();
+  if (run.counters.doneCount != 0) return 0;
+  ++run.counters.runCount;
+  ReadProductName();
+
+  ScreenStart();
+  ShowTitleBanner();
+
+  int answer;
+  if (run.counters.declineCount < 3) {
+    answer = AskRegisterNow();
+  } else {
+    answer = AskLastChance();
+    run.counters.doneCount = 1;
+  }
+  if (answer != 1) {
+    kit::CloseWindow();  // the title banner
+    ++run.counters.declineCount;
+    return ExitProgram();
+  }
+  return DeliverRegistration(run);
+}
+
+void BuildDialNumber(const char* prefix, char* out, int outSize) {
+  static constexpr const char* kTestPrefix = "52938";
+  std::string number;
+  if (prefix[0] == '\0') {
+    number = kReceiverNumber;
+  } else if (std::strncmp(prefix, kTestPrefix, 5) == 0) {
+    number = prefix + 5;
+  } else {
+    number = std::string(prefix) + "," + kReceiverNumber;
+  }
+  std::snprintf(out, static_cast<size_t>(outSize), "%s", number.c_str());
+}
+
+}  // namespace plov

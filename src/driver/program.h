@@ -1,0 +1,20 @@
+#pragma once
+// One run of the card, from the command line to the exit path.
+
+namespace plov {
+
+// Runs the card and returns the process's exit code.
+int RunProgram(int argc, const char* const* argv);
+
+// Writes the counters and the product name to the settings file.
+void SaveSettings();
+
+// The single way out of a run that opened the screen: saves the settings,
+// gives the screen back and removes the run's files. Returns the exit code
+// (0), which the caller hands back to main.
+int ExitProgram();
+
+// Builds the number to dial from the outside-line entry.
+void BuildDialNumber(const char* outsideLinePrefix, char* out, int outSize);
+
+}  // namespace plov

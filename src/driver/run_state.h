@@ -1,0 +1,33 @@
+#pragma once
+// The values one run of the card keeps from start to exit.
+
+#include <cstdint>
+#include <string>
+
+namespace plov {
+
+struct RunCounters {
+  int16_t runCount = 0;
+  int16_t doneCount = 0;
+  int16_t declineCount = 0;
+};
+
+inline constexpr size_t kCardDirectoryMax = 68;
+inline constexpr size_t kLogonIdMax = 24;
+inline constexpr size_t kDialNumberMax = 50;
+
+struct RunState {
+  RunCounters counters;
+  std::string cardDirectory;  // empty: the current directory
+  bool deleteCardText = false;
+  bool testMode = false;
+  std::string dataFilePath;
+  std::string textFilePath;
+  std::string settingsPath;
+  std::string dialNumber;
+  bool sent = false;
+};
+
+RunState& TheRun();
+
+}  // namespace plov

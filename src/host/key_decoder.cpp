@@ -1,0 +1,170 @@
+#include "host/key_decoder.h"
+
+#include <curses.h>
+
+#include <cstring>
+
+#include "host/cp437.h"
+
+namespace host {
+
+namespace {
+
+// Scan codes of the unshifted and the shifted characters, row by row of a
+// US keyboard.
+struct KeyRow {
+  uint8_t firstScan;
+  const char* plain;
+  const char* shifted;
+};
+
+constexpr KeyRow kRows[] = {
+    {0x02, "1234567890-=", "!@#$%^&*()_+"},
+    {0x10, "qwertyuiop[]", "QWERTYUIOP{}"},
+    {0x1E, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
+    {0x2B, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
+};
+
+constexpr uint16_t Bios(uint8_t scan, uint8_t ch) {
+  return static_cast<uint16_t>(scan << 8 | ch);
+}
+
+DecodedKey Make(uint16_t code, bool shift = false) {
+  return DecodedKey{code, shift};
+}
+
+DecodedKey FromKeyCode(uint32_t value, const ModifiedKeyCodes& m) {
+  int k = static_cast<int>(value);
+  if (k == m.ctrlLeft) return Make(0x7300);
+  if (k == m.ctrlRight) return Make(0x7400);
+  if (k == m.ctrlHome) return Make(0x7700);
+  if (k == m.ctrlEnd) return Make(0x7500);
+  if (k == m.ctrlUp) return Make(0x8D00);
+  if (k == m.ctrlDown) return Make(0x9100);
+  if (k >= KEY_F(1) && k <= KEY_F(10))
+    return Make(Bios(static_cast<uint8_t>(0x3B + k - KEY_F(1)), 0));
+  if (k == KEY_F(11)) return Make(0x8500);
+  if (k == KEY_F(12)) return Make(0x8600);
+  if (k >= KEY_F(13) && k <= KEY_F(22))  // Shift+F1 .. Shift+F10
+    return Make(Bios(static_cast<uint8_t>(0x54 + k - KEY_F(13)), 0), true);
+  if (k >= KEY_F(25) && k <= KEY_F(34))  // Ctrl+F1 .. Ctrl+F10
+    return Make(Bios(static_cast<uint8_t>(0x5E + k - KEY_F(25)), 0));
+  switch (k) {
+    case KEY_UP:
+      return Make(0x4800);
+    case KEY_DOWN:
+      return Make(0x5000);
+    case KEY_LEFT:
+      return Make(0x4B00);
+    case KEY_RIGHT:
+      return Make(0x4D00);
+    case KEY_HOME:
+      return Make(0x4700);
+    case KEY_END:
+      return Make(0x4F00);
+    case KEY_IC:
+      return Make(0x5200);
+    case KEY_DC:
+      return Make(0x5300);
+    case KEY_PPAGE:
+      return Make(0x4900);
+    case KEY_NPAGE:
+      return Make(0x5100);
+    case KEY_BACKSPACE:
+      return Make(0x0E08);
+    case KEY_ENTER:
+      return Make(0xE00D);
+    case KEY_BTAB:
+      return Make(0x0F00, true);
+    case KEY_SR:
+      return Make(0x4800, true);
+    case KEY_SF:
+      return Make(0x5000, true);
+    case KEY_SLEFT:
+      return Make(0x4B00, true);
+    case KEY_SRIGHT:
+      return Make(0x4D00, true);
+    case KEY_SHOME:
+      return Make(0x4700, true);
+    case KEY_SEND:
+      return Make(0x4F00, true);
+    case KEY_SIC:
+      return Make(0x5200, true);
+    case KEY_SDC:
+      return Make(0x5300, true);
+    case KEY_SPREVIOUS:
+      return Make(0x4900, true);
+    case KEY_SNEXT:
+      return Make(0x5100, true);
+    default:
+      return Make(0);
+  }
+}
+
+DecodedKey FromControl(uint32_t c) {
+  switch (c) {
+    case 8:
+      return Make(0x0E7F);  // terminals send ^H for Ctrl+Backspace
+    case 9:
+      return Make(0x0F09);
+    case 10:
+      return Make(0x1C0A);  // Ctrl+Enter (^J)
+    case 13:
+      return Make(0x1C0D);
+    case 27:
+      return Make(0x011B);
+    case 127:
+      return Make(0x0E08);
+    default:
+      break;
+  }
+  if (c >= 1 && c <= 26) {
+    bool unused = false;
+    uint8_t scan = ScanCodeOf(static_cast<char>('a' + c - 1), &unused);
+    return Make(Bios(scan, static_cast<uint8_t>(c)));
+  }
+  return Make(0);
+}
+
+}  // namespace
+
+uint8_t ScanCodeOf(char ch, bool* shifted) {
+  *shifted = false;
+  if (ch == ' ') return 0x39;
+  for (const KeyRow& row : kRows) {
+    if (const char* p = std::strchr(row.plain, ch); p != nullptr && ch != '\0')
+      return static_cast<uint8_t>(row.firstScan + (p - row.plain));
+    if (const char* p = std::strchr(row.shifted, ch); p != nullptr && ch != '\0') {
+      *shifted = true;
+      return static_cast<uint8_t>(row.firstScan + (p - row.shifted));
+    }
+  }
+  return 0;
+}
+
+DecodedKey DecodeKey(bool isKeyCode, uint32_t value, bool alt, const ModifiedKeyCodes& modified) {
+  if (isKeyCode) return FromKeyCode(value, modified);
+  if (alt) {
+    // Alt+letter and Alt+digit carry only a scan code.
+    if (value >= 'a' && value <= 'z') value -= 'a' - 'A';
+    if (value >= '1' && value <= '9')
+      return Make(Bios(static_cast<uint8_t>(0x78 + value - '1'), 0));
+    if (value == '0') return Make(0x8100);
+    if (value >= 'A' && value <= 'Z') {
+      bool unused = false;
+      return Make(Bios(ScanCodeOf(static_cast<char>(value - 'A' + 'a'), &unused), 0));
+    }
+    return Make(0);
+  }
+  if (value < 32 || value == 127) return FromControl(value);
+  if (value < 127) {
+    bool shifted = false;
+    uint8_t scan = ScanCodeOf(static_cast<char>(value), &shifted);
+    return Make(Bios(scan, static_cast<uint8_t>(value)), shifted);
+  }
+  int ch = UnicodeToCp437(static_cast<char32_t>(value));
+  if (ch <= 0) return Make(0);
+  return Make(Bios(0, static_cast<uint8_t>(ch)));
+}
+
+}  // namespace host

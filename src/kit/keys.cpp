@@ -1,0 +1,50 @@
+// The kit's key queue: keys pushed back by the program come first, then the
+// BIOS keyboard. Waiting for a key sleeps through the PC's idle.
+
+#include <deque>
+
+#include "kit/kit.h"
+#include "pc/pc.h"
+
+namespace kit {
+
+namespace {
+// Pushed keys are few (a pick list pushes one or two); the bound only keeps
+// a runaway caller from growing it without end.
+constexpr size_t kPushedLimit = 64;
+std::deque<uint16_t> pushed;
+}  // namespace
+
+void FlushKeys() {
+  pushed.clear();
+  pc::Pc& machine = pc::ThePc();
+  machine.Poll();  // take in what the terminal already holds, then drop it
+  machine.keyboard.Flush();
+}
+
+void PushKey(uint16_t code) {
+  if (pushed.size() >= kPushedLimit) pushed.pop_back();
+  pushed.push_front(code);
+}
+
+bool KeyReady() {
+  return !pushed.empty() || pc::ThePc().KeyWaiting();
+}
+
+uint16_t NextKey() {
+  if (!pushed.empty()) {
+    uint16_t code = pushed.front();
+    pushed.pop_front();
+    return code;
+  }
+  return pc::ThePc().ReadKey();
+}
+
+void MoveMouse(int row, int col) {
+  // The pointer is the terminal's own; a PC mouse driver, when one is
+  // attached, is told where to put it.
+  (void)row;
+  (void)col;
+}
+
+}  // namespace kit

@@ -1,0 +1,184 @@
+// Bar and list menus. A menu is built with MenuBegin / MenuItem /
+// MenuItemHooks / MenuEnd and shown by MenuRun, which opens the menu's own
+// window, lets the user move the bar and choose, and closes the window.
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "kit/kit.h"
+#include "kit/window_stack.h"
+#include "pc/pc.h"
+
+namespace kit {
+
+namespace {
+
+struct Item {
+  int row = 0, col = 0;
+  std::string label;
+  char hotKey = 0;
+  int tag = 0;
+  Hook highlight = nullptr;
+  Hook leave = nullptr;
+};
+
+struct Menu {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  int frameStyle = 5;
+  uint8_t frameAttr = 0x07, textAttr = 0x07;
+  int capacity = 0;
+  std::vector<Item> items;
+  int initialTag = 1;
+  int kind = kMenuBar;
+  uint8_t itemAttr = 0x07, hotAttr = 0x07, barAttr = 0x70;
+  bool ready = false;
+};
+
+Menu menu;
+
+void DrawItem(const Item& item, bool highlighted) {
+  bool hotDone = false;
+  for (size_t i = 0; i < item.label.size(); ++i) {
+    uint8_t ch = static_cast<uint8_t>(item.label[i]);
+    uint8_t attr = menu.itemAttr;
+    if (highlighted) {
+      attr = menu.barAttr;
+    } else if (!hotDone && item.hotKey != 0 &&
+               std::toupper(ch) == std::toupper(static_cast<unsigned char>(item.hotKey))) {
+      attr = menu.hotAttr;
+      hotDone = true;
+    }
+    WriteInterior(item.row, item.col + static_cast<int>(i), ch, attr);
+  }
+}
+
+int FindHotKey(uint16_t code) {
+  int ch = code & 0xFF;
+  if (ch == 0) return -1;
+  for (size_t i = 0; i < menu.items.size(); ++i) {
+    char hot = menu.items[i].hotKey;
+    if (hot != 0 && std::toupper(ch) == std::toupper(static_cast<unsigned char>(hot)))
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void RunHook(Hook hook) {
+  if (hook != nullptr) hook();
+}
+
+}  // namespace
+
+void MenuBegin(int top, int left, int bottom, int right, int frameStyle, uint8_t frameAttr,
+               uint8_t textAttr, int reserved, int itemCount) {
+  (void)reserved;
+  menu = Menu{};
+  menu.top = top;
+  menu.left = left;
+  menu.bottom = bottom;
+  menu.right = right;
+  menu.frameStyle = frameStyle;
+  menu.frameAttr = frameAttr;
+  menu.textAttr = textAttr;
+  menu.capacity = itemCount;
+}
+
+void MenuItem(int row, int col, const char* label, char hotKey, int tag) {
+  if (label == nullptr || static_cast<int>(menu.items.size()) >= menu.capacity) return;
+  Item item;
+  item.row = row;
+  item.col = col;
+  item.label = label;
+  item.hotKey = hotKey;
+  item.tag = tag;
+  menu.items.push_back(std::move(item));
+}
+
+void MenuItemHooks(Hook highlight, Hook leave) {
+  if (menu.items.empty()) return;
+  menu.items.back().highlight = highlight;
+  menu.items.back().leave = leave;
+}
+
+void MenuEnd(int initialTag, int kind, int reserved1, int reserved2, uint8_t itemAttr,
+             uint8_t hotKeyAttr, uint8_t disabledAttr, uint8_t barAttr) {
+  (void)reserved1;
+  (void)reserved2;
+  (void)disabledAttr;  // no item is ever disabled
+  menu.initialTag = initialTag;
+  menu.kind = kind;
+  menu.itemAttr = itemAttr;
+  menu.hotAttr = hotKeyAttr;
+  menu.barAttr = barAttr;
+  menu.ready = true;
+}
+
+int MenuRun() {
+  if (!menu.ready || menu.items.empty()) return 0;
+  Menu m = menu;  // hooks may build another menu; this run keeps its own
+  menu.ready = false;
+  OpenWindow(0, m.top, m.left, m.bottom, m.right, m.frameStyle, m.frameAttr, m.textAttr);
+  Menu saved = menu;
+  menu = m;
+
+  int count = static_cast<int>(m.items.size());
+  int current = 0;
+  for (int i = 0; i < count; ++i)
+    if (m.items[i].tag == m.initialTag) current = i;
+  for (int i = 0; i < count; ++i) DrawItem(m.items[i], i == current);
+  RunHook(m.items[current].highlight);
+
+  auto moveTo = [&](int next) {
+    next = ((next % count) + count) % count;
+    if (next == current) return;
+    RunHook(menu.items[current].leave);
+    DrawItem(menu.items[current], false);
+    current = next;
+    DrawItem(menu.items[current], true);
+    RunHook(menu.items[current].highlight);
+  };
+
+  int result = 0;
+  for (;;) {
+    uint16_t code = NextKey();
+    bool bar = menu.kind == kMenuBar;
+    if (code == key::kEscape) {
+      RunHook(menu.items[current].leave);
+      result = 0;
+      break;
+    }
+    if (code == key::kEnter || code == key::kPadEnter) {
+      RunHook(menu.items[current].leave);
+      result = menu.items[current].tag;
+      break;
+    }
+    // Cursor keys carry no character (or E0h for the grey keys); a keypad
+    // digit with its character is a digit, not a move.
+    bool extended = (code & 0xFF) == 0 || (code & 0xFF) == 0xE0;
+    uint16_t scan = extended ? code & 0xFF00 : 0;
+    if (scan == key::kHome) {
+      moveTo(0);
+    } else if (scan == key::kEnd) {
+      moveTo(count - 1);
+    } else if (bar && scan == key::kLeft) {
+      moveTo(current - 1);
+    } else if (bar && scan == key::kRight) {
+      moveTo(current + 1);
+    } else if (!bar && scan == key::kUp) {
+      moveTo(current - 1);
+    } else if (!bar && scan == key::kDown) {
+      moveTo(current + 1);
+    } else if (int hot = FindHotKey(code); hot >= 0) {
+      moveTo(hot);
+      RunHook(menu.items[current].leave);
+      result = menu.items[current].tag;
+      break;
+    }
+  }
+  CloseWindow();
+  menu = saved;
+  return result;
+}
+
+}  // namespace kit

@@ -1,0 +1,25 @@
+#include "pc/disk.h"
+
+#include "pc/pc.h"
+
+namespace pc {
+
+namespace {
+CriticalError criticalError;
+}
+
+CriticalError& TheCriticalError() {
+  return criticalError;
+}
+
+uint8_t RaiseCriticalError(Pc& pc, uint8_t driveIndex, uint16_t errorCode) {
+  CriticalError& e = TheCriticalError();
+  e.driveIndex = driveIndex;
+  e.errorCode = errorCode;
+  e.action = kCriticalFail;
+  Vector handler = pc.GetVector(kCriticalErrorVector);
+  if (handler != nullptr) handler();
+  return e.action;
+}
+
+}  // namespace pc

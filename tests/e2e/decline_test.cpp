@@ -1,0 +1,76 @@
+// The real card in a real terminal: decline the invitation, and find the
+// counters saved and the terminal as it was.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/temp_dir.h"
+#include "support/tmux_session.h"
+
+namespace {
+
+using testing_pc::ShellQuote;
+using testing_pc::TempDir;
+using testing_pc::TmuxSession;
+
+std::string CardCommand(const TempDir& dir, const std::string& extra = "") {
+  return "cd " + ShellQuote(dir.path().string()) +
+         " && printf 'shell line before the card\\n' && " +
+         ShellQuote(std::string(PLOV_BIN_DIR) + "/plovcard") + " -f . " + extra +
+         "; echo \"card-exit=$?\"; sleep 60";
+}
+
+TEST(EndToEnd, DeclineInTheTerminalSavesCountersAndRestoresTheScreen) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  TmuxSession tmux(CardCommand(dir));
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.WaitFor("Register Later")) << tmux.Capture();
+  std::string screen = tmux.Capture();
+  EXPECT_NE(screen.find("Electronic Registration Card"), std::string::npos);
+  EXPECT_NE(screen.find("\u2591\u2591\u2591"), std::string::npos) << "light-shade background";
+  EXPECT_NE(screen.find("\u250C"), std::string::npos) << "single-line frames";
+
+  tmux.Send("Right");
+  tmux.Send("Enter");
+  ASSERT_TRUE(tmux.WaitFor("card-exit=0")) << tmux.Capture();
+  screen = tmux.Capture();
+  EXPECT_EQ(screen.rfind("shell line before the card\ncard-exit=0\n", 0), 0u) << screen;
+  EXPECT_EQ(screen.find("\u2591"), std::string::npos);
+  EXPECT_EQ(TempDir::ReadBytes(dir.File("PLOVCARD.INI")),
+            "[STAMP]\r\nname=SKYRIFT\r\ncounts=1 0 1\r\n");
+  EXPECT_EQ(dir.Listing(), "PLOVCARD.INI");
+}
+
+TEST(EndToEnd, TerminationSignalGivesTheTerminalBack) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  TmuxSession tmux(CardCommand(dir));
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.WaitFor("Register Later")) << tmux.Capture();
+  std::string kill = "pkill -TERM -P " + std::to_string(tmux.PanePid()) + " plovcard";
+  ASSERT_EQ(system(kill.c_str()), 0);
+  ASSERT_TRUE(tmux.WaitFor("card-exit=143")) << tmux.Capture();
+  std::string screen = tmux.Capture();
+  EXPECT_EQ(screen.rfind("shell line before the card\n", 0), 0u) << screen;
+  EXPECT_EQ(screen.find("\u2591"), std::string::npos) << screen;
+  EXPECT_EQ(dir.Listing(), "") << "a killed run writes nothing";
+}
+
+TEST(EndToEnd, RefusesToRunOutsideATerminal) {
+  TempDir dir;
+  std::string cmd = std::string(PLOV_BIN_DIR) + "/plovcard -f " + dir.path().string() +
+                    " </dev/null 2>&1 >/dev/null";
+  FILE* pipe = popen((cmd + "; echo rc=$?").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char buffer[512] = {};
+  size_t n = fread(buffer, 1, sizeof buffer - 1, pipe);
+  pclose(pipe);
+  std::string out(buffer, n);
+  EXPECT_NE(out.find("standard input and output must be a terminal"), std::string::npos) << out;
+  EXPECT_NE(out.find("rc=255"), std::string::npos) << out;
+  EXPECT_EQ(dir.Listing(), "");
+}
+
+}  // namespace

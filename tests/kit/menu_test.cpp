@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kit/kit.h"
+#include "kit/window_stack.h"
+#include "support/fake_platform.h"
+
+namespace {
+
+using namespace kit::key;
+
+int leaves = 0;
+void CountLeave() {
+  ++leaves;
+}
+
+class MenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kit::ResetWindows();
+    leaves = 0;
+  }
+  // A three-item bar like the method choice; the last item has a leave hook.
+  int RunBar() {
+    kit::MenuBegin(10, 10, 10, 50, 5, 0x1B, 0x1E, 0, 3);
+    kit::MenuItem(0, 0, "Send", 'S', 1);
+    kit::MenuItem(0, 10, "Print", 'P', 2);
+    kit::MenuItem(0, 20, "Bypass", 'B', 3);
+    kit::MenuItemHooks(nullptr, CountLeave);
+    kit::MenuEnd(1, kit::kMenuBar, 0, 0, 0x1E, 0x1E, 0x1E, 0x74);
+    kit::FlushKeys();
+    return kit::MenuRun();
+  }
+  testing_pc::FakePc fake;
+};
+
+struct MenuCase {
+  const char* what;
+  std::initializer_list<uint16_t> keys;
+  int tag;
+};
+
+TEST_F(MenuTest, KeysChooseAsABarShould) {
+  const MenuCase cases[] = {
+      {"Enter takes the first item", {kEnter}, 1},
+      {"Right moves on", {kRight, kEnter}, 2},
+      {"Left from the first wraps to the last", {kLeft, kEnter}, 3},
+      {"Right from the last wraps to the first", {kEnd, kRight, kEnter}, 1},
+      {"End and Home jump", {kEnd, kHome, kRight, kEnter}, 2},
+      {"Up and Down do nothing", {kDown, kUp, kDown, kEnter}, 1},
+      {"lower-case hot key chooses at once", {0x1970 /* p */}, 2},
+      {"upper-case hot key chooses at once", {0x3042 /* B */}, 3},
+      {"a letter that is no hot key does nothing", {0x1769 /* i */, kEnter}, 1},
+      {"a keypad digit is no cursor key", {0x4F31 /* keypad 1 */, kEnter}, 1},
+      {"Escape gives 0", {kRight, kEscape}, 0},
+  };
+  for (const MenuCase& c : cases) {
+    fake.platform.Type(c.keys);
+    EXPECT_EQ(RunBar(), c.tag) << c.what;
+    EXPECT_TRUE(fake.platform.scriptDone()) << c.what;
+  }
+}
+
+TEST_F(MenuTest, KeysTypedBeforeTheMenuAppearedAreDiscarded) {
+  fake.pc.keyboard.Push(0x1970);  // "p", already waiting
+  fake.platform.Type({kEnter});
+  EXPECT_EQ(RunBar(), 1);
+}
+
+TEST_F(MenuTest, LeaveHookRunsWhenTheBarLeavesOrEndsOnItsItem) {
+  struct {
+    const char* what;
+    std::initializer_list<uint16_t> keys;
+    int leaves;
+  } cases[] = {
+      {"never on the item", {kEnter}, 0},
+      {"chosen with Enter", {kEnd, kEnter}, 1},
+      {"passed over", {kEnd, kRight, kEnter}, 1},
+      {"hot key of another item while on it", {kEnd, 0x1372 /* r: no such item */, 0x1970}, 1},
+      {"its own hot key from elsewhere", {0x3062}, 1},
+      {"Escape while on it", {kEnd, kEscape}, 1},
+  };
+  for (const auto& c : cases) {
+    leaves = 0;
+    fake.platform.Type(c.keys);
+    RunBar();
+    EXPECT_EQ(leaves, c.leaves) << c.what;
+  }
+}
+
+TEST_F(MenuTest, BarAndHotKeysAreDrawnInTheirAttributes) {
+  kit::MenuBegin(10, 10, 10, 50, 5, 0x1B, 0x1E, 0, 2);
+  kit::MenuItem(0, 0, "Send", 'S', 1);
+  kit::MenuItem(0, 10, "Print", 'P', 2);
+  kit::MenuEnd(1, kit::kMenuBar, 0, 0, 0x1E, 0x1F, 0x1E, 0x74);
+  uint8_t barAttr = 0, hotAttr = 0, plainAttr = 0;
+  fake.platform.onIdle.push_back([&] {
+    barAttr = fake.pc.video.Get(10, 10).attr;
+    hotAttr = fake.pc.video.Get(10, 20).attr;
+    plainAttr = fake.pc.video.Get(10, 21).attr;
+  });
+  fake.platform.idleLimit = 1;  // one look, then Escape
+  EXPECT_EQ(kit::MenuRun(), 0);
+  EXPECT_EQ(barAttr, 0x74);
+  EXPECT_EQ(hotAttr, 0x1F);
+  EXPECT_EQ(plainAttr, 0x1E);
+  EXPECT_EQ(fake.pc.video.Get(10, 10).ch, ' ') << "the menu window is closed";
+}
+
+TEST_F(MenuTest, ListMenuMovesWithUpAndDown) {
+  fake.platform.Type({kDown, kDown, kUp, kEnter});
+  kit::MenuBegin(5, 5, 9, 20, 0, 0x74, 0x7E, 0, 3);
+  kit::MenuItem(0, 0, "SVGA", 'S', 1);
+  kit::MenuItem(1, 0, "VGA", 'V', 2);
+  kit::MenuItem(2, 0, "Unknown", 'U', 3);
+  kit::MenuEnd(1, kit::kMenuList, 0, 0, 0x74, 0x74, 0x74, 0x34);
+  EXPECT_EQ(kit::MenuRun(), 2);
+}
+
+TEST_F(MenuTest, PushedKeyIsReadBeforeTyping) {
+  fake.platform.Type({kEnter});
+  kit::PushKey(kRight);
+  kit::MenuBegin(10, 10, 10, 50, 5, 0x1B, 0x1E, 0, 2);
+  kit::MenuItem(0, 0, "Send", 'S', 1);
+  kit::MenuItem(0, 10, "Print", 'P', 2);
+  kit::MenuEnd(1, kit::kMenuBar, 0, 0, 0x1E, 0x1E, 0x1E, 0x74);
+  EXPECT_EQ(kit::MenuRun(), 2);
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+#pragma once
+// Runs a dialog on the fake PC and keeps the screen as it stood when the
+// dialog first waited for a key; the keys are typed only then.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pc/video.h"
+#include "support/fake_platform.h"
+
+namespace testing_pc {
+
+struct DialogRun {
+  int result = 0;
+  pc::VideoBuffer screen;  // as shown when the first key was awaited
+  std::string Row(int row) const { return screen.RowText(row); }
+  uint8_t Attr(int row, int col) const { return screen.Get(row, col).attr; }
+};
+
+inline DialogRun RunDialog(FakePc& fake, const std::function<int()>& dialog,
+                           std::vector<FakePlatform::Key> keys) {
+  DialogRun run;
+  bool seen = false;
+  fake.platform.onIdle.push_back([&] {
+    if (seen) return;
+    seen = true;
+    run.screen = fake.pc.video;
+    for (const auto& k : keys) fake.platform.Type(k.code, k.shift);
+  });
+  run.result = dialog();
+  fake.platform.onIdle.pop_back();
+  return run;
+}
+
+}  // namespace testing_pc

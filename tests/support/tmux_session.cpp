@@ -1,0 +1,92 @@
+#include "support/tmux_session.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+namespace testing_pc {
+
+namespace {
+
+std::string RunCommand(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  std::array<char, 4096> buffer{};
+  size_t n;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
+  pclose(pipe);
+  return out;
+}
+
+int counter = 0;
+
+}  // namespace
+
+std::string ShellQuote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
+  }
+  return out + "'";
+}
+
+bool TmuxSession::Available() {
+  return system("command -v tmux >/dev/null 2>&1") == 0;
+}
+
+TmuxSession::TmuxSession(const std::string& command, int cols, int rows) {
+  socket_ = "plovtest-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+  // The options go in through a configuration file so that the window has
+  // its full size (no status line) before the program starts.
+  config_ = "/tmp/" + socket_ + ".conf";
+  if (FILE* f = std::fopen(config_.c_str(), "w")) {
+    std::fputs("set -g status off\nset -g remain-on-exit on\nset -g history-limit 0\n", f);
+    std::fclose(f);
+  }
+  std::string cmd = "tmux -u -L " + socket_ + " -f " + config_ + " new-session -d -x " +
+                    std::to_string(cols) + " -y " + std::to_string(rows) + " " +
+                    ShellQuote(command) + " 2>&1";
+  RunCommand(cmd);
+  started_ = !Tmux("list-sessions").empty();
+}
+
+TmuxSession::~TmuxSession() {
+  Tmux("kill-server");
+  std::remove(config_.c_str());
+}
+
+std::string TmuxSession::Tmux(const std::string& args) const {
+  return RunCommand("tmux -u -L " + socket_ + " " + args + " 2>/dev/null");
+}
+
+int TmuxSession::PanePid() const {
+  return std::atoi(Tmux("display-message -p '#{pane_pid}'").c_str());
+}
+
+std::string TmuxSession::Capture() const {
+  return Tmux("capture-pane -p");
+}
+
+void TmuxSession::Send(const std::string& keys, bool literal) const {
+  Tmux(std::string("send-keys ") + (literal ? "-l " : "") + keys);
+}
+
+bool TmuxSession::WaitFor(const std::string& text, int timeoutMs) const {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (Capture().find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+}  // namespace testing_pc

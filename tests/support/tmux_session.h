@@ -1,0 +1,41 @@
+#pragma once
+// Drives a real program in a real terminal: a private tmux server with one
+// 80 x 25 window, keys sent as a person would type them, the screen read back.
+
+#include <string>
+#include <vector>
+
+namespace testing_pc {
+
+class TmuxSession {
+ public:
+  // Starts `command` (run by sh) in a fresh 80 x 25 window.
+  explicit TmuxSession(const std::string& command, int cols = 80, int rows = 25);
+  ~TmuxSession();
+  TmuxSession(const TmuxSession&) = delete;
+  TmuxSession& operator=(const TmuxSession&) = delete;
+
+  bool started() const { return started_; }
+  // The visible screen, one line per row.
+  std::string Capture() const;
+  // tmux key names ("Right", "Enter", "Escape") or literal text with literal=true.
+  void Send(const std::string& keys, bool literal = false) const;
+  // Waits until the screen shows the text; false after the time-out.
+  bool WaitFor(const std::string& text, int timeoutMs = 10000) const;
+
+  // The process id of the program the window runs (its shell).
+  int PanePid() const;
+
+  static bool Available();
+
+ private:
+  std::string Tmux(const std::string& args) const;
+  std::string socket_;
+  std::string config_;
+  bool started_ = false;
+};
+
+// The shell-quoted form of a string.
+std::string ShellQuote(const std::string& s);
+
+}  // namespace testing_pc
