@@ -110,7 +110,7 @@ std::array<Placeholder, 10> placeholders{{
 
 struct StatusOutput {
   int16_t limit = 0;
-  StatusCallback callback = nullptr;
+  StatusCallbackFn callback = nullptr;
   std::unique_ptr<char[]> buffer;
   bool codeMode = false;
 };
@@ -126,7 +126,7 @@ Placeholder* FindPlaceholder(char name) {
 
 }  // namespace
 
-void StatusOutputOpen(int16_t levelLimit, StatusCallback callback) {
+void StatusOutputOpen(int16_t levelLimit, StatusCallbackFn callback) {
   output.buffer.reset(new (std::nothrow) char[kStatusMessageBuffer]);
   if (output.buffer) output.buffer[0] = '\0';
   output.callback = callback;
@@ -148,12 +148,17 @@ bool StatusCodeMode() {
   return output.codeMode;
 }
 
+const char* StatusOutputText() {
+  if (output.codeMode || !output.buffer) return "";
+  return output.buffer.get();
+}
+
 int ReportStatus(int level, int code, const char* format, ...) {
   if (level > output.limit) return 1;
   if (output.codeMode) {
-    StatusArg arg;
-    arg.code = static_cast<int16_t>(level == kLevelTrace ? 0 : code);
-    if (output.callback != nullptr) output.callback(arg);
+    if (output.callback != nullptr) {
+      output.callback(static_cast<int16_t>(level == kLevelTrace ? 0 : code));
+    }
     return 0;
   }
   char* text = output.buffer.get();
@@ -173,12 +178,7 @@ int ReportStatus(int level, int code, const char* format, ...) {
     if (!LookupStatusMessage(code, text)) return 1;
   }
   if (code % 2 == 0) ExpandPlaceholders(text);
-  if (output.callback != nullptr) {
-    StatusArg arg;
-    arg.code = static_cast<int16_t>(code);
-    arg.text = text;
-    output.callback(arg);
-  }
+  if (output.callback != nullptr) output.callback(static_cast<int16_t>(code));
   return 0;
 }
 

@@ -19,22 +19,20 @@ inline constexpr int kLevelStep = 2;
 inline constexpr int kLevelDetail = 3;
 inline constexpr int kLevelTrace = 4;
 
-// The one argument of the status callback: in code mode the message code
-// (0 for traces and keyboard polls) and no text; in text mode the finished
-// text and the code it came from.
-struct StatusArg {
-  int16_t code = 0;
-  const char* text = nullptr;
-};
+// The program's status callback (its StatusCallback): receives the message
+// code of each report (0 for traces and for keyboard polls) and returns 27
+// after the user pressed Escape (having called RequestAbort), 0 otherwise.
+// The status output does not look at the result. In text mode the finished
+// text of the report is StatusOutputText() while the callback runs.
+using StatusCallbackFn = int16_t (*)(int16_t code);
 
-// Returns 27 after the user pressed Escape (having called RequestAbort),
-// 0 otherwise. The status output does not look at the result.
-using StatusCallback = int16_t (*)(StatusArg);
-
-void StatusOutputOpen(int16_t levelLimit, StatusCallback callback);
+void StatusOutputOpen(int16_t levelLimit, StatusCallbackFn callback);
 void StatusOutputClose();
 void SetStatusCodeMode(int on);
 bool StatusCodeMode();
+// In text mode the finished text of the latest report (valid until the
+// next one); empty in code mode and before any report.
+const char* StatusOutputText();
 
 // 0 when the report was handed on, 1 when it was dropped. Levels 1-3 take a
 // message code; level 4 takes code 0 and a printf-style format.

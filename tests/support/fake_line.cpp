@@ -127,8 +127,8 @@ std::vector<StatusRecord>& StatusLog() {
   return log;
 }
 
-int16_t RecordStatus(plov::StatusArg arg) {
-  StatusLog().push_back({arg.code, arg.text != nullptr ? arg.text : ""});
+int16_t RecordStatus(int16_t code) {
+  StatusLog().push_back({code, plov::StatusOutputText()});
   return 0;
 }
 

@@ -90,7 +90,7 @@ struct StatusRecord {
   std::string text;
 };
 std::vector<StatusRecord>& StatusLog();
-int16_t RecordStatus(plov::StatusArg arg);
+int16_t RecordStatus(int16_t code);
 // Texts of the text-mode reports, in order.
 std::vector<std::string> StatusTexts();
 

@@ -118,9 +118,9 @@ TEST_F(StatusTest, MessageTextLookup) {
   EXPECT_STREQ(text, "Maximum file size exceeded!");
 }
 
-int16_t SwitchToTextMode(plov::StatusArg arg) {
+int16_t SwitchToTextMode(int16_t code) {
   plov::SetStatusCodeMode(0);
-  return RecordStatus(arg);
+  return RecordStatus(code);
 }
 
 TEST_F(StatusTest, CodeModeCannotBeChangedDuringASession) {
