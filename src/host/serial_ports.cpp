@@ -1,12 +1,36 @@
 #include "host/serial_ports.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 #include "serial/com_port.h"
 
 namespace host {
+
+namespace {
+
+// Every set of ports alive, so that a program ending through exit() stops
+// the I/O threads before the driver state they call into is torn down.
+struct Registry {
+  std::mutex mutex;
+  std::vector<SerialPorts*> all;
+};
+
+Registry& Ports() {
+  static Registry registry;
+  return registry;
+}
+
+void StopAllLines() {
+  Registry& r = Ports();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  for (SerialPorts* ports : r.all) ports->StopLines();
+}
+
+}  // namespace
 
 pc::PortSpace& EnsurePortSpace(pc::Pc& pc) {
   static std::mutex mutex;
@@ -25,10 +49,27 @@ std::string ComPortName(int com) {
   return "/dev/ttyS" + std::to_string(com - 1);
 }
 
-SerialPorts::SerialPorts(pc::Pc& pc) : ports_(EnsurePortSpace(pc)) {}
+SerialPorts::SerialPorts(pc::Pc& pc) : ports_(EnsurePortSpace(pc)) {
+  static std::once_flag once;
+  Registry& r = Ports();
+  std::call_once(once, [] { std::atexit(StopAllLines); });
+  std::lock_guard<std::mutex> lock(r.mutex);
+  r.all.push_back(this);
+}
 
 SerialPorts::~SerialPorts() {
+  {
+    Registry& r = Ports();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    std::erase(r.all, this);
+  }
   for (size_t i = 0; i < uarts_.size(); ++i) Detach(i);
+}
+
+void SerialPorts::StopLines() {
+  for (auto& link : links_) {
+    if (link) link->Stop();
+  }
 }
 
 void SerialPorts::Detach(size_t index) {

@@ -28,6 +28,8 @@ class SerialPorts {
   bool present(int com) const { return uarts_[static_cast<size_t>(com - 1)] != nullptr; }
   // Why a port has no UART (empty when it has one or was left out).
   const std::string& problem(int com) const { return problems_[static_cast<size_t>(com - 1)]; }
+  // Stops every line's I/O thread (also done at exit for ports still alive).
+  void StopLines();
 
  private:
   void Detach(size_t index);

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -199,6 +200,23 @@ TEST(HostSerial, TcpLineCarriesBothWays) {
   ASSERT_EQ(plov::OpenComPort("2", 2400, 'N', 8, 1), 0);
   plov::SendString("Login line\r");
   EXPECT_EQ(plov::ttrap(300, "Login OK #", kEnd), 0);
+}
+
+TEST(HostSerialDeathTest, ExitWithAnOpenPortEndsCleanly) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_EXIT(
+      {
+        HostRig rig;
+        Pty pty;
+        auto ports = std::make_unique<host::SerialPorts>(rig.machine);
+        ports->Attach(1, pty.path);
+        plov::OpenComPort("1", 2400, 'N', 8, 1);
+        std::string noise(2000, 'x');
+        [[maybe_unused]] ssize_t n = ::write(pty.master.get(), noise.data(), noise.size());
+        plov::ttrap(20, "OK", kEnd);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(HostSerial, NoiseFloodFromAPtyEndsByTimeOut) {
