@@ -45,6 +45,8 @@ struct PtyPc {
     }
     master = host::UniqueFd(m);
     slave = host::UniqueFd(s);
+    ::fcntl(m, F_SETFL, ::fcntl(m, F_GETFL) | O_NONBLOCK);
+    plov::TheComm().rxLost = 0;
     com = std::make_unique<host::SerialPorts>(machine);
     if (!com->Attach(1, name)) {
       std::fprintf(stderr, "COM1: %s\n", com->problem(1).c_str());

@@ -6,7 +6,6 @@
 // reply at its end.
 
 #include <poll.h>
-#include <termios.h>
 
 #include <atomic>
 #include <cstdio>
@@ -37,17 +36,8 @@ struct Flooder {
   }
 };
 
-// Throws away what the flood left in the pty and in the link, so the next
-// run starts on a quiet line.
-void Quiet(bench::PtyPc& pc) {
-  ::tcflush(pc.slave.get(), TCIFLUSH);
-  plov::ttrap(100, "\x01\x02", static_cast<const char*>(nullptr));
-  uint8_t buffer[2304];
-  while (plov::CommReadString(buffer, sizeof buffer) > 0) {
-  }
-}
-
-void Drain(bench::PtyPc& pc, uint16_t divisor) {
+void Drain(uint16_t divisor) {
+  bench::PtyPc pc;
   plov::CommSetRate(divisor);
   plov::TheComm().rxLost = 0;
   Flooder flooder{pc.master.get()};
@@ -69,10 +59,10 @@ void Drain(bench::PtyPc& pc, uint16_t divisor) {
   std::printf("drain at %6u bps: %8.0f chars/s (line %5.0f), lost %u, cpu/wall %.1f %%\n",
               115200u / divisor, static_cast<double>(got) / wall, 11520.0 / divisor,
               plov::TheComm().rxLost.load(), 100.0 * cpu / wall);
-  Quiet(pc);
 }
 
-void Scan(bench::PtyPc& pc, uint16_t divisor, size_t bytes) {
+void Scan(uint16_t divisor, size_t bytes) {
+  bench::PtyPc pc;
   plov::CommSetRate(divisor);
   plov::TheComm().rxLost = 0;
   Flooder flooder{pc.master.get()};
@@ -85,7 +75,6 @@ void Scan(bench::PtyPc& pc, uint16_t divisor, size_t bytes) {
   double wall = bench::Seconds(start);
   double cpu = bench::CpuSeconds() - cpuBefore;
   writer.join();
-  Quiet(pc);
   std::printf(
       "ttrap at %6u bps: %zu chars in %.3f s = %.0f chars/s, result %d, lost %u, cpu/wall %.1f "
       "%%\n",
@@ -96,11 +85,9 @@ void Scan(bench::PtyPc& pc, uint16_t divisor, size_t bytes) {
 }  // namespace
 
 int main() {
-  bench::PtyPc pc;
-  ::fcntl(pc.master.get(), F_SETFL, ::fcntl(pc.master.get(), F_GETFL) | O_NONBLOCK);
-  Drain(pc, 3);
-  Drain(pc, 1);
-  Scan(pc, 3, 3 * 3840);
-  Scan(pc, 1, 3 * 11520);
+  Drain(3);
+  Drain(1);
+  Scan(3, 3 * 3840);
+  Scan(1, 3 * 11520);
   return 0;
 }
