@@ -1,0 +1,316 @@
+// plovrecv under load: many callers over loopback, each sending registrations
+// back to back (login, one block, ACK, hang up, call again). Prints the
+// registrations stored per second and checks the database afterwards: every
+// acknowledged registration stored once, none lost, none doubled.
+//
+//   bench_plovrecv_load [--callers N] [--seconds S] [--block-size B]
+
+#define ASIO_STANDALONE
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <asio.hpp>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "transfer/block_codec.h"
+#include "transfer/login_line.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Totals {
+  long acked = 0;
+  long failed = 0;
+  std::vector<double> latencyMs;
+  std::set<std::string> ackedNames;
+};
+
+std::string CardFile(const std::string& firstName) {
+  auto pad = [](std::string s, size_t width) {
+    s.resize(std::max(s.size(), width), ' ');
+    return s;
+  };
+  std::vector<std::string> fields = {"SKYRIFT",
+                                     pad(firstName, 21),
+                                     pad("Bench", 21),
+                                     pad("1 Loop St", 21),
+                                     pad("", 21),
+                                     pad("Localhost", 21),
+                                     "WA",
+                                     pad("98370", 10),
+                                     pad("USA", 21),
+                                     pad("3605550100", 15),
+                                     "30",
+                                     "Female",
+                                     "Internet",
+                                     "bench",
+                                     "example.com",
+                                     "121226  ",
+                                     "80486  ",
+                                     "16  ",
+                                     "VGA     ",
+                                     pad("None", 21),
+                                     "Yes",
+                                     "Yes",
+                                     "No ",
+                                     "Yes",
+                                     "1024",
+                                     "X  X           ",
+                                     "2",
+                                     "X       X           "};
+  std::string file;
+  for (size_t i = 0; i < fields.size(); ++i)
+    file += fields[i] + (i + 1 < fields.size() ? "\t" : "\r\n");
+  return file;
+}
+
+class BenchCaller : public std::enable_shared_from_this<BenchCaller> {
+ public:
+  BenchCaller(asio::io_context& io, asio::ip::tcp::endpoint endpoint, int number, int blockSize,
+              Clock::time_point end, Totals& totals)
+      : io_(io),
+        socket_(io),
+        endpoint_(endpoint),
+        number_(number),
+        blockSize_(blockSize),
+        end_(end),
+        totals_(totals) {}
+
+  void Call() {
+    if (Clock::now() >= end_) return;
+    char name[32];
+    std::snprintf(name, sizeof name, "C%03dN%07ld", number_, serial_++);
+    name_ = name;
+    Prepare(CardFile(name_));
+    started_ = Clock::now();
+    socket_ = asio::ip::tcp::socket(io_);
+    socket_.async_connect(endpoint_, [self = shared_from_this()](std::error_code ec) {
+      if (ec) return self->Fail();
+      std::error_code ignored;
+      self->socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
+      self->SendLogin();
+    });
+  }
+
+ private:
+  void Prepare(const std::string& file) {
+    char loginString[plov::kLoginLineSize];
+    char line[plov::kLoginLineSize];
+    char key[plov::kKeyBufferSize];
+    plov::FormatLoginString("05801", 2, blockSize_, plov::kLoginVersion, loginString);
+    int n = plov::BuildLoginLine(loginString, line, key);
+    login_.assign(line, static_cast<size_t>(n));
+    blocks_.clear();
+    size_t chunk = static_cast<size_t>(plov::ChunkSize(blockSize_, plov::kEncodingPacked));
+    for (size_t at = 0;; at += chunk) {
+      std::string data = file.substr(std::min(at, file.size()), chunk);
+      std::vector<uint8_t> buffer(2 * static_cast<size_t>(blockSize_) + 32);
+      std::memcpy(buffer.data(), data.data(), data.size());
+      int length = static_cast<int>(data.size());
+      plov::EncodeBlock(buffer, length, key, plov::kEncodingPacked);
+      blocks_.emplace_back(reinterpret_cast<char*>(buffer.data()), static_cast<size_t>(length));
+      if (data.size() < chunk) break;
+    }
+    nextBlock_ = 0;
+  }
+
+  void SendLogin() {
+    asio::async_write(
+        socket_, asio::buffer(login_), [self = shared_from_this()](std::error_code ec, size_t) {
+          if (ec) return self->Fail();
+          asio::async_read(self->socket_, asio::buffer(self->reply_.data(), 10),
+                           [self](std::error_code ec2, size_t) {
+                             if (ec2 || std::memcmp(self->reply_.data(), "Login OK #", 10) != 0) {
+                               return self->Fail();
+                             }
+                             self->SendBlock();
+                           });
+        });
+  }
+
+  void SendBlock() {
+    asio::async_write(socket_, asio::buffer(blocks_[nextBlock_]),
+                      [self = shared_from_this()](std::error_code ec, size_t) {
+                        if (ec) return self->Fail();
+                        asio::async_read(
+                            self->socket_, asio::buffer(self->reply_.data(), 1),
+                            [self](std::error_code ec2, size_t) {
+                              if (ec2 || self->reply_[0] != static_cast<char>(plov::kAck)) {
+                                return self->Fail();
+                              }
+                              if (++self->nextBlock_ < self->blocks_.size())
+                                return self->SendBlock();
+                              self->Done();
+                            });
+                      });
+  }
+
+  void Done() {
+    ++totals_.acked;
+    totals_.ackedNames.insert(name_);
+    totals_.latencyMs.push_back(
+        std::chrono::duration<double, std::milli>(Clock::now() - started_).count());
+    std::error_code ignored;
+    socket_.close(ignored);
+    Call();
+  }
+
+  void Fail() {
+    ++totals_.failed;
+    std::error_code ignored;
+    socket_.close(ignored);
+    Call();
+  }
+
+  asio::io_context& io_;
+  asio::ip::tcp::socket socket_;
+  asio::ip::tcp::endpoint endpoint_;
+  int number_;
+  int blockSize_;
+  Clock::time_point end_;
+  Totals& totals_;
+  long serial_ = 0;
+  std::string name_;
+  std::string login_;
+  std::vector<std::string> blocks_;
+  size_t nextBlock_ = 0;
+  std::array<char, 16> reply_{};
+  Clock::time_point started_;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int callers = 200;
+  int seconds = 10;
+  int blockSize = 2048;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string arg = argv[i];
+    if (arg == "--callers") callers = std::atoi(argv[i + 1]);
+    if (arg == "--seconds") seconds = std::atoi(argv[i + 1]);
+    if (arg == "--block-size") blockSize = std::atoi(argv[i + 1]);
+  }
+
+  char dirTemplate[] = "/tmp/plovrecv-bench-XXXXXX";
+  if (mkdtemp(dirTemplate) == nullptr) return 1;
+  std::string dir = dirTemplate;
+  std::string db = dir + "/bench.db";
+  std::string log = dir + "/recv.log";
+  std::string binary = std::string(PLOV_BIN_DIR) + "/plovrecv";
+  std::vector<std::string> args = {binary,
+                                   "--listen",
+                                   "127.0.0.1:0",
+                                   "--db",
+                                   db,
+                                   "--max-connections",
+                                   std::to_string(callers + 50)};
+  std::vector<char*> argvRecv;
+  for (auto& a : args) argvRecv.push_back(a.data());
+  argvRecv.push_back(nullptr);
+  int logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(logFd, STDERR_FILENO);
+    execv(argvRecv[0], argvRecv.data());
+    _exit(127);
+  }
+  close(logFd);
+  unsigned port = 0;
+  for (int i = 0; i < 500 && port == 0; ++i) {
+    std::string text = ReadFile(log);
+    size_t at = text.find("listening on 127.0.0.1:");
+    if (at != std::string::npos) port = static_cast<unsigned>(std::atoi(text.c_str() + at + 23));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (port == 0) {
+    std::fprintf(stderr, "plovrecv did not start:\n%s", ReadFile(log).c_str());
+    return 1;
+  }
+
+  asio::io_context io(1);
+  asio::ip::tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"),
+                                   static_cast<uint16_t>(port));
+  Totals totals;
+  auto start = Clock::now();
+  auto end = start + std::chrono::seconds(seconds);
+  std::vector<std::shared_ptr<BenchCaller>> all;
+  for (int c = 0; c < callers; ++c) {
+    all.push_back(std::make_shared<BenchCaller>(io, endpoint, c, blockSize, end, totals));
+    all.back()->Call();
+  }
+  io.run();
+  double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+
+  // What is stored, as `plovrecv export` gives it: one line per registration.
+  std::string exported = dir + "/export.jsonl";
+  std::string command = binary + " export --db " + db + " > " + exported;
+  if (std::system(command.c_str()) != 0) {
+    std::fprintf(stderr, "export failed\n");
+    return 1;
+  }
+  long rows = 0;
+  std::set<std::string> stored;
+  std::istringstream lines(ReadFile(exported));
+  const std::string key = "\"firstName\":\"";
+  for (std::string line; std::getline(lines, line);) {
+    ++rows;
+    size_t at = line.find(key);
+    if (at == std::string::npos) continue;
+    at += key.size();
+    std::string name = line.substr(at, line.find('"', at) - at);
+    name.erase(name.find_last_not_of(' ') + 1);
+    stored.insert(name);
+  }
+  long distinct = static_cast<long>(stored.size());
+  long lost = 0;
+  for (const auto& name : totals.ackedNames) lost += stored.count(name) == 0 ? 1 : 0;
+
+  std::sort(totals.latencyMs.begin(), totals.latencyMs.end());
+  auto percentile = [&](double p) {
+    if (totals.latencyMs.empty()) return 0.0;
+    return totals.latencyMs[static_cast<size_t>(p * (totals.latencyMs.size() - 1))];
+  };
+  std::printf("callers                       %d\n", callers);
+  std::printf("block size                    %d\n", blockSize);
+  std::printf("run time                      %.2f s\n", elapsed);
+  std::printf("registrations acknowledged    %ld\n", totals.acked);
+  std::printf("registrations stored          %ld\n", rows);
+  std::printf("stored per second             %.0f\n", static_cast<double>(rows) / elapsed);
+  std::printf("calls failed                  %ld\n", totals.failed);
+  std::printf("acknowledged but not stored   %ld\n", lost);
+  std::printf("stored more than once         %ld\n", rows - distinct);
+  std::printf("stored, not acknowledged      %ld\n", distinct - (totals.acked - lost));
+  std::printf("call latency p50 / p99        %.2f / %.2f ms\n", percentile(0.5), percentile(0.99));
+  std::printf("plovrecv exit status          %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+  return lost == 0 && rows == distinct ? 0 : 1;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The prompt for the digits that reach an outside line, asked before each
+// transmission.
+
+#include <cstdint>
+
+namespace plov {
+
+inline constexpr int kOutsideLineDigits = 20;
+
+// Lets the user edit the prefix (kept for the whole run) and copies it,
+// digits only and possibly empty, into out (at least 21 characters).
+void AskOutsideLine(char* out);
+
+// The prompt's key source: Escape accepts the entry like Enter, the Up and
+// Down arrows do nothing.
+uint16_t OutsideLineKeyFilter();
+
+// Empties the kept prefix (a new run).
+void ResetOutsideLine();
+
+}  // namespace plov

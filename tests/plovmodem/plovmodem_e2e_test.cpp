@@ -1,0 +1,429 @@
+// The real plovmodem program on its pseudo-terminal, dialling a TCP server
+// that the test runs on the loopback interface.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+extern "C" char** environ;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "plovmodem-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  fs::path operator/(const char* name) const { return fs::path(path_) / name; }
+
+ private:
+  std::string path_;
+};
+
+// A TCP server on 127.0.0.1 for one call at a time: it echoes, or hangs up at
+// once (in order, or with a reset), and may send a payload of its own; it records what it received
+// and whether the caller closed the connection.
+class LoopbackServer {
+ public:
+  enum class Mode { kEcho, kHangUp, kReset, kSink };
+
+  explicit LoopbackServer(Mode mode, std::string payload = {})
+      : mode_(mode), payload_(std::move(payload)) {
+    listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(listen_, 4);
+    ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &length);
+    port_ = ntohs(a.sin_port);
+    [[maybe_unused]] int rc = ::pipe2(stop_, O_CLOEXEC);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~LoopbackServer() {
+    [[maybe_unused]] ssize_t n = ::write(stop_[1], "x", 1);
+    thread_.join();
+    ::close(listen_);
+    ::close(stop_[0]);
+    ::close(stop_[1]);
+  }
+
+  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+  bool WaitForClose(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [this] { return peerClosed_; });
+  }
+  bool WaitForReceived(size_t bytes, std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return received_.size() >= bytes; });
+  }
+  std::string received() {
+    std::lock_guard lock(mutex_);
+    return received_;
+  }
+
+ private:
+  void Serve() {
+    pollfd fds[2] = {{listen_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+    if (::poll(fds, 2, -1) <= 0 || fds[1].revents != 0) return;
+    const int conn = ::accept4(listen_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (conn < 0) return;
+    if (mode_ == Mode::kHangUp || mode_ == Mode::kReset) {
+      if (mode_ == Mode::kReset) {
+        const linger abort{1, 0};
+        ::setsockopt(conn, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+      }
+      ::close(conn);
+      return;
+    }
+    std::string out = payload_;
+    for (;;) {
+      pollfd c[2] = {{conn, static_cast<short>(POLLIN | (out.empty() ? 0 : POLLOUT)), 0},
+                     {stop_[0], POLLIN, 0}};
+      if (::poll(c, 2, -1) <= 0 || c[1].revents != 0) break;
+      if ((c[0].revents & POLLOUT) != 0) {
+        const ssize_t n = ::send(conn, out.data(), out.size(), MSG_NOSIGNAL);
+        if (n > 0) out.erase(0, static_cast<size_t>(n));
+      }
+      if ((c[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+        char buffer[4096];
+        const ssize_t n = ::recv(conn, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+          std::lock_guard lock(mutex_);
+          peerClosed_ = true;
+          changed_.notify_all();
+          break;
+        }
+        std::lock_guard lock(mutex_);
+        received_.append(buffer, static_cast<size_t>(n));
+        if (mode_ == Mode::kEcho) out.append(buffer, static_cast<size_t>(n));
+        changed_.notify_all();
+      }
+    }
+    ::close(conn);
+  }
+
+  Mode mode_;
+  std::string payload_;
+  int listen_ = -1;
+  int stop_[2] = {-1, -1};
+  uint16_t port_ = 0;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string received_;
+  bool peerClosed_ = false;
+};
+
+// The plovmodem program, its log in a file.
+class ModemProcess {
+ public:
+  ModemProcess(const fs::path& link, const fs::path& logFile, std::vector<std::string> extra) {
+    std::vector<std::string> args = {PLOV_BIN_DIR "/plovmodem", "--link", link.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~ModemProcess() {
+    if (pid_ > 0) Stop();
+  }
+  // Sends SIGTERM and returns the exit status (-1 when it did not exit).
+  int Stop() {
+    ::kill(pid_, SIGTERM);
+    return Wait();
+  }
+  int Wait() {
+    int status = 0;
+    const pid_t pid = std::exchange(pid_, -1);
+    if (pid <= 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  bool running() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// The computer's end of the line: the pty slave, opened through the link.
+class Terminal {
+ public:
+  explicit Terminal(const fs::path& link) {
+    fd_ = ::open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    termios tio{};
+    if (fd_ >= 0 && ::tcgetattr(fd_, &tio) == 0) {
+      ::cfmakeraw(&tio);
+      ::tcsetattr(fd_, TCSANOW, &tio);
+    }
+  }
+  ~Terminal() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool open() const { return fd_ >= 0; }
+  // What the card does when CONNECT names another speed.
+  void SetSpeed(speed_t speed) {
+    termios tio{};
+    ::tcgetattr(fd_, &tio);
+    ::cfsetspeed(&tio, speed);
+    ::tcsetattr(fd_, TCSADRAIN, &tio);
+  }
+
+  void Send(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (n > 0) {
+        bytes.remove_prefix(static_cast<size_t>(n));
+      } else {
+        pollfd p{fd_, POLLOUT, 0};
+        ::poll(&p, 1, 100);
+      }
+    }
+  }
+
+  // Reads until `text` has arrived; true when it did within the limit. What
+  // came up to and including it is taken out of the buffer.
+  bool Expect(std::string_view text, std::chrono::milliseconds limit = 5s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      if (auto at = seen_.find(text); at != std::string::npos) {
+        seen_.erase(0, at + text.size());
+        return true;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n > 0) seen_.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  const std::string& seen() const { return seen_; }
+  // What arrived after the last expected text, taken out of the buffer.
+  std::string TakeSeen() { return std::exchange(seen_, {}); }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+  std::string seen_;
+};
+
+bool WaitForLink(const fs::path& link) {
+  for (int i = 0; i < 500; ++i) {
+    if (fs::is_symlink(link) && fs::exists(link)) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+class PlovmodemProgram : public testing::Test {
+ protected:
+  // Starts the program with these arguments after --link.
+  void Start(std::vector<std::string> extra) {
+    modem_.emplace(link(), dir_ / "modem.log", std::move(extra));
+    ASSERT_TRUE(WaitForLink(link())) << Log();
+  }
+  fs::path link() const { return dir_ / "ttyMODEM"; }
+  std::string Log() const {
+    std::ifstream in(dir_ / "modem.log");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  TempDir dir_;
+  std::optional<ModemProcess> modem_;
+};
+
+TEST_F(PlovmodemProgram, AnswersCommandsAcrossReopensOfTheLine) {
+  fs::create_symlink(dir_ / "gone", link());  // left behind by an earlier run
+  Start({});
+  {
+    Terminal card(link());
+    ASSERT_TRUE(card.open());
+    card.Send("AT\r");
+    EXPECT_TRUE(card.Expect("AT\r\r\nOK\r\n")) << card.seen();
+    card.Send("ATE1V1Q0\r");
+    EXPECT_TRUE(card.Expect("ATE1V1Q0\r\r\nOK\r\n")) << card.seen();
+  }
+  for (int i = 0; i < 3; ++i) {
+    Terminal card(link());
+    card.Send("ATE0\r");
+    EXPECT_TRUE(card.Expect("\r\nOK\r\n")) << "reopen " << i << ": " << card.seen();
+  }
+  Terminal card(link());
+  card.Send("AT" + std::string(300, 'E') + "\r");
+  EXPECT_TRUE(card.Expect("\r\nERROR\r\n")) << card.seen();
+  card.Send("ATI\r");
+  EXPECT_TRUE(card.Expect("\r\nOK\r\n")) << card.seen();
+
+  EXPECT_EQ(modem_->Stop(), 0);
+  EXPECT_FALSE(fs::is_symlink(link())) << "the link goes with the program";
+  EXPECT_NE(Log().find("AT -> OK"), std::string::npos) << Log();
+}
+
+TEST_F(PlovmodemProgram, CallCarriesDataAndEndsWithEscapeAndHangUp) {
+  LoopbackServer receiver(LoopbackServer::Mode::kEcho);
+  Start({"--dial", "18005551234=" + receiver.address()});
+  Terminal card(link());
+  card.Send("ATDT9,18005551234\r");
+  ASSERT_TRUE(card.Expect("\r\nCONNECT 2400\r\n")) << card.seen() << Log();
+
+  card.Send("LOGIN\r\n");
+  EXPECT_TRUE(card.Expect("LOGIN\r\n")) << "the echo server's answer";
+  card.SetSpeed(B1200);
+  card.Send("BLOCK\r\n");
+  EXPECT_TRUE(card.Expect("BLOCK\r\n")) << "a new line speed changes nothing";
+  EXPECT_EQ(receiver.received(), "LOGIN\r\nBLOCK\r\n");
+
+  std::this_thread::sleep_for(1100ms);
+  card.Send("+++");
+  EXPECT_TRUE(card.Expect("+++\r\nOK\r\n", 3s)) << card.seen();
+  card.Send("ATH\r");
+  EXPECT_TRUE(card.Expect("ATH\r\r\nOK\r\n")) << card.seen();
+  EXPECT_TRUE(receiver.WaitForClose(2s)) << "the receiver sees the hang-up";
+}
+
+TEST_F(PlovmodemProgram, ClosingTheLineMidCallHangsUp) {
+  LoopbackServer receiver(LoopbackServer::Mode::kEcho);
+  Start({"--default", receiver.address()});
+  {
+    Terminal card(link());
+    card.Send("ATDT5551234\r");
+    ASSERT_TRUE(card.Expect("\r\nCONNECT 2400\r\n")) << card.seen();
+    card.Send("block 1");
+    ASSERT_TRUE(receiver.WaitForReceived(7, 2s));
+  }  // the card goes away without hanging up
+  EXPECT_TRUE(receiver.WaitForClose(2s)) << Log();
+  Terminal card(link());
+  card.Send("AT\r");
+  EXPECT_TRUE(card.Expect("AT\r\r\nOK\r\n")) << "the next user finds the modem in command mode";
+  EXPECT_EQ(card.TakeSeen(), "") << "nothing left over from the call";
+  EXPECT_EQ(receiver.received(), "block 1");
+}
+
+TEST_F(PlovmodemProgram, UnknownOrRefusingNumbersAnswerNoCarrier) {
+  // A port that nothing listens on: bound, then closed again.
+  const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof a;
+  ::bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::getsockname(probe, reinterpret_cast<sockaddr*>(&a), &length);
+  ::close(probe);
+  const std::string closedPort = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+
+  Start({"--dial", "5550000=busy", "--dial", "5551111=" + closedPort});
+  Terminal card(link());
+  card.Send("ATDT5559999\r");
+  EXPECT_TRUE(card.Expect("\r\nNO CARRIER\r\n")) << card.seen();
+  card.Send("ATDT5550000\r");
+  EXPECT_TRUE(card.Expect("\r\nBUSY\r\n")) << card.seen();
+  card.Send("ATDT5551111\r");
+  EXPECT_TRUE(card.Expect("\r\nNO CARRIER\r\n", 3s)) << "refused at once, not after S7";
+  card.Send("AT\r");
+  EXPECT_TRUE(card.Expect("AT\r\r\nOK\r\n")) << card.seen();
+}
+
+TEST_F(PlovmodemProgram, RemoteHangUpOrResetAnswersNoCarrier) {
+  LoopbackServer closing(LoopbackServer::Mode::kHangUp);
+  LoopbackServer resetting(LoopbackServer::Mode::kReset);
+  Start({"--dial", "1=" + closing.address(), "--dial", "2=" + resetting.address()});
+  Terminal card(link());
+  card.Send("ATDT1\r");
+  ASSERT_TRUE(card.Expect("\r\nCONNECT 2400\r\n")) << card.seen();
+  EXPECT_TRUE(card.Expect("\r\nNO CARRIER\r\n")) << card.seen();
+  // A reset can come so soon that the call never counts as connected; it
+  // ends with NO CARRIER all the same.
+  card.Send("ATDT2\r");
+  EXPECT_TRUE(card.Expect("\r\nNO CARRIER\r\n")) << card.seen();
+  card.Send("AT\r");
+  EXPECT_TRUE(card.Expect("AT\r\r\nOK\r\n")) << card.seen();
+}
+
+TEST_F(PlovmodemProgram, BulkDataArrivesWholeBothWays) {
+  // Both sides send more than every buffer on the way holds, so each
+  // direction has to wait for the other at times.
+  auto pattern = [](size_t size, unsigned seed) {
+    std::string s(size, '\0');
+    for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 7 + seed) % 251);
+    return s;
+  };
+  const std::string down = pattern(1 << 20, 3);
+  const std::string up = pattern(1 << 20, 5);
+  LoopbackServer receiver(LoopbackServer::Mode::kSink, down);
+  Start({"--default", receiver.address(), "--quiet"});
+  Terminal card(link());
+  card.Send("ATDT1\r");
+  ASSERT_TRUE(card.Expect("\r\nCONNECT 2400\r\n")) << card.seen();
+
+  std::string got = card.TakeSeen();
+  size_t sent = 0;
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  while ((got.size() < down.size() || sent < up.size()) && std::chrono::steady_clock::now() < end) {
+    pollfd p{card.fd(), static_cast<short>(POLLIN | (sent < up.size() ? POLLOUT : 0)), 0};
+    if (::poll(&p, 1, 1000) <= 0) continue;
+    if ((p.revents & POLLIN) != 0) {
+      char buffer[4096];
+      const ssize_t n = ::read(card.fd(), buffer, sizeof buffer);
+      if (n > 0) got.append(buffer, static_cast<size_t>(n));
+    }
+    if ((p.revents & POLLOUT) != 0) {
+      const ssize_t n =
+          ::write(card.fd(), up.data() + sent, std::min<size_t>(4096, up.size() - sent));
+      if (n > 0) sent += static_cast<size_t>(n);
+    }
+  }
+  EXPECT_TRUE(got == down) << "received " << got.size() << " of " << down.size();
+  EXPECT_TRUE(receiver.WaitForReceived(up.size(), 10s));
+  EXPECT_TRUE(receiver.received() == up) << "sent " << receiver.received().size();
+}
+
+TEST_F(PlovmodemProgram, LeavesAFileInTheWayAlone) {
+  { std::ofstream(link()) << "precious"; }
+  ModemProcess modem(link(), dir_ / "modem.log", {});
+  EXPECT_EQ(modem.Wait(), 1);
+  std::ifstream in(link());
+  std::string content;
+  in >> content;
+  EXPECT_EQ(content, "precious");
+  EXPECT_NE(Log().find("not a symlink"), std::string::npos) << Log();
+}
+
+}  // namespace

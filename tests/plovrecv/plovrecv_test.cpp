@@ -1,0 +1,349 @@
+// The receiving system as a caller meets it: the real plovrecv on a loopback
+// port, talked to with the card's own encoder.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/plov_caller.h"
+#include "transfer/block_codec.h"
+
+namespace {
+
+using testing_plov::Caller;
+using testing_plov::CardFile;
+using testing_plov::RecvProcess;
+using testing_plov::Register;
+
+const std::vector<std::string> kFieldNames = {
+    "productName",   "firstName", "lastName",       "address1",     "address2", "city",
+    "state",         "zip",       "country",        "phone",        "age",      "sex",
+    "onlineService", "emailUser", "emailDomain",    "purchaseDate", "cpu",      "memoryMb",
+    "videoCard",     "soundCard", "windows",        "modem",        "cdRom",    "joystick",
+    "hardDiskMb",    "gameTypes", "gamesPurchased", "platforms"};
+
+// A card as the card's writer lays it out, padding included.
+std::vector<std::string> SampleFields(const std::string& firstName = "Ren\x82") {
+  auto pad = [](std::string s, size_t width) {
+    s.resize(std::max(s.size(), width), ' ');
+    return s;
+  };
+  return {"SKYRIFT",
+          pad(firstName, 21),
+          pad("O'Hara \"Q\"", 21),
+          pad("12 Elm St", 21),
+          pad("", 21),
+          pad("Springfield", 21),
+          "IL",
+          pad("62704", 10),
+          pad("USA", 21),
+          pad("2175550123", 15),
+          "34",
+          "Male  ",
+          "Compuserve",
+          "ren\\x",
+          "example.com",
+          "050105  ",
+          "80486  ",
+          "8   ",
+          "SVGA    ",
+          pad("Sound Blaster", 21),
+          "Yes",
+          "No ",
+          "Yes",
+          "No ",
+          "540 ",
+          "X X      X     ",
+          ">3",
+          "X           X      "};
+}
+
+// The rows of the registrations table as text, columns by name.
+struct Rows {
+  std::vector<std::vector<std::string>> values;
+  std::vector<std::string> columns;
+  std::string Get(size_t row, const std::string& column) const {
+    for (size_t c = 0; c < columns.size(); ++c) {
+      if (columns[c] == column) return values[row][c];
+    }
+    return "<no column " + column + ">";
+  }
+};
+
+Rows ReadRows(const std::string& dbPath) {
+  Rows rows;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return rows;
+  }
+  sqlite3_stmt* select = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT * FROM registrations ORDER BY id", -1, &select, nullptr) ==
+      SQLITE_OK) {
+    for (int c = 0; c < sqlite3_column_count(select); ++c) {
+      rows.columns.push_back(sqlite3_column_name(select, c));
+    }
+    while (sqlite3_step(select) == SQLITE_ROW) {
+      std::vector<std::string> row;
+      for (int c = 0; c < sqlite3_column_count(select); ++c) {
+        const void* bytes = sqlite3_column_blob(select, c);
+        row.push_back(sqlite3_column_type(select, c) == SQLITE_NULL
+                          ? "<null>"
+                          : std::string(static_cast<const char*>(bytes),
+                                        static_cast<size_t>(sqlite3_column_bytes(select, c))));
+      }
+      rows.values.push_back(row);
+    }
+  }
+  sqlite3_finalize(select);
+  sqlite3_close(db);
+  return rows;
+}
+
+class PlovrecvTest : public ::testing::Test {
+ protected:
+  void TearDown() override { EXPECT_EQ(recv_.Stop(), 0) << recv_.Log(); }
+  RecvProcess recv_;
+};
+
+TEST_F(PlovrecvTest, StoresAGoodRegistrationFieldForField) {
+  ASSERT_TRUE(recv_.started()) << recv_.Log();
+  std::vector<std::string> fields = SampleFields();
+  std::string file = CardFile(fields);
+  ASSERT_GT(file.size(), 3u * 103) << "several blocks of 128";
+  ASSERT_TRUE(Register(recv_.port(), file, 128, "058J\x94rg"));
+
+  ASSERT_TRUE(recv_.WaitForLog("stored registration", 5000));
+  Rows rows = ReadRows(recv_.dbPath());
+  ASSERT_EQ(rows.values.size(), 1u);
+  fields[1] = "Ren\xC3\xA9" + std::string(17, ' ');  // 82h is e-acute in CP437
+  for (size_t i = 0; i < fields.size(); ++i) {
+    EXPECT_EQ(rows.Get(0, kFieldNames[i]), fields[i]) << kFieldNames[i];
+  }
+  EXPECT_EQ(rows.Get(0, "rawFile"), file);
+  EXPECT_EQ(rows.Get(0, "customerCode"), "058J\xC3\xB6rg");
+  EXPECT_EQ(rows.Get(0, "protocolType"), "2");
+  EXPECT_EQ(rows.Get(0, "blockSize"), "128");
+  EXPECT_EQ(rows.Get(0, "version"), "1.6");
+  EXPECT_EQ(rows.Get(0, "wellFormed"), "1");
+  EXPECT_EQ(rows.Get(0, "receivedAt").size(), 24u);
+}
+
+TEST_F(PlovrecvTest, FileThatIsNoCardIsKeptWholeWithTheFieldsItHas) {
+  ASSERT_TRUE(recv_.started());
+  std::string cut = "SKYRIFT\tAnn\tLee";  // a card cut short by a full disk
+  ASSERT_TRUE(Register(recv_.port(), cut));
+  ASSERT_TRUE(recv_.WaitForLog("stored registration", 5000));
+  Rows rows = ReadRows(recv_.dbPath());
+  ASSERT_EQ(rows.values.size(), 1u);
+  EXPECT_EQ(rows.Get(0, "wellFormed"), "0");
+  EXPECT_EQ(rows.Get(0, "lastName"), "Lee");
+  EXPECT_EQ(rows.Get(0, "address1"), "<null>");
+  EXPECT_EQ(rows.Get(0, "rawFile"), cut);
+}
+
+TEST_F(PlovrecvTest, NaksALoginWithAWrongCrcAndTakesTheGoodOne) {
+  ASSERT_TRUE(recv_.started());
+  Caller caller;
+  ASSERT_TRUE(caller.Connect(recv_.port()));
+  ASSERT_TRUE(caller.Send("05801!2#2048$(1.6) 1234\n"));
+  EXPECT_EQ(caller.ReadExactly(1, 5000), "\x15");
+  ASSERT_TRUE(caller.Send("no blank at all\n"));
+  EXPECT_EQ(caller.ReadExactly(1, 5000), "\x15");
+  char key[plov::kKeyBufferSize];
+  EXPECT_EQ(caller.Login("05801", 2048, key), "Login OK #");
+  EXPECT_TRUE(recv_.WaitForLog("NAK: login CRC wrong", 5000));
+}
+
+TEST_F(PlovrecvTest, NaksDamagedBlocksAndTakesTheirResend) {
+  ASSERT_TRUE(recv_.started());
+  std::string file = CardFile(SampleFields());
+  Caller caller;
+  char key[plov::kKeyBufferSize];
+  ASSERT_TRUE(caller.Connect(recv_.port()));
+  ASSERT_EQ(caller.Login("05801", 2048, key), "Login OK #");
+
+  std::string block = testing_plov::EncodedBlock(file, key);
+  std::string flipped = block;
+  flipped[20] = static_cast<char>(flipped[20] ^ 0x01);
+  struct Case {
+    const char* what;
+    std::string line;
+  } cases[] = {
+      {"truncated", block.substr(0, block.size() / 2) + "\n"},
+      {"bad CRC", flipped},
+      {"empty line", "\n"},
+      {"not block bytes", "hello\n"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(caller.Send(c.line));
+    EXPECT_EQ(caller.ReadExactly(1, 5000), "\x15") << c.what;
+  }
+  ASSERT_TRUE(caller.Send(block));
+  EXPECT_EQ(caller.ReadExactly(1, 5000), "\x06");
+  ASSERT_TRUE(recv_.WaitForLog("stored registration", 5000));
+  Rows rows = ReadRows(recv_.dbPath());
+  ASSERT_EQ(rows.values.size(), 1u);
+  EXPECT_EQ(rows.Get(0, "rawFile"), file);
+}
+
+bool ExecSql(const std::string& dbPath, const char* sql) {
+  sqlite3* db = nullptr;
+  bool ok = sqlite3_open(dbPath.c_str(), &db) == SQLITE_OK &&
+            sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  return ok;
+}
+
+TEST_F(PlovrecvTest, NaksTheEndBlockWhenTheStoreFailsAndTakesItsResend) {
+  ASSERT_TRUE(recv_.started());
+  std::vector<std::string> fields = SampleFields();
+  fields[2] = "Refused";
+  std::string file = CardFile(fields);
+  ASSERT_TRUE(ExecSql(recv_.dbPath(),
+                      "CREATE TRIGGER refuse BEFORE INSERT ON registrations"
+                      " WHEN NEW.lastName = 'Refused' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+  Caller caller;
+  char key[plov::kKeyBufferSize];
+  ASSERT_TRUE(caller.Connect(recv_.port()));
+  ASSERT_EQ(caller.Login("05801", 128, key), "Login OK #");
+  size_t at = 0;
+  for (; file.size() - at >= 103; at += 103)
+    ASSERT_EQ(caller.SendBlock(file.substr(at, 103), key), plov::kAck);
+  EXPECT_EQ(caller.SendBlock(file.substr(at), key), plov::kNak) << "the store failed";
+  EXPECT_TRUE(ReadRows(recv_.dbPath()).values.empty());
+
+  ASSERT_TRUE(ExecSql(recv_.dbPath(), "DROP TRIGGER refuse"));
+  EXPECT_EQ(caller.SendBlock(file.substr(at), key), plov::kAck) << "the sender's re-send";
+  Rows rows = ReadRows(recv_.dbPath());
+  ASSERT_EQ(rows.values.size(), 1u) << recv_.Log();
+  EXPECT_EQ(rows.Get(0, "rawFile"), file);
+}
+
+TEST_F(PlovrecvTest, StoresNothingFromACallThatEndsBeforeItsEndBlock) {
+  ASSERT_TRUE(recv_.started());
+  std::string file = CardFile(SampleFields());
+  {
+    Caller caller;
+    char key[plov::kKeyBufferSize];
+    ASSERT_TRUE(caller.Connect(recv_.port()));
+    ASSERT_EQ(caller.Login("05801", 128, key), "Login OK #");
+    ASSERT_EQ(caller.SendBlock(file.substr(0, 103), key), plov::kAck);
+    ASSERT_EQ(caller.SendBlock(file.substr(103, 103), key), plov::kAck);
+  }
+  EXPECT_TRUE(recv_.WaitForLog("partial file: 206 bytes received (2 ACK) (0 NAK)", 5000));
+  EXPECT_TRUE(ReadRows(recv_.dbPath()).values.empty());
+}
+
+TEST_F(PlovrecvTest, HangsUpOnAMegabyteWithoutLineFeedAndKeepsServing) {
+  ASSERT_TRUE(recv_.started());
+  std::string junk(1 << 20, '\xC1');
+  for (bool afterLogin : {false, true}) {
+    Caller caller;
+    ASSERT_TRUE(caller.Connect(recv_.port()));
+    char key[plov::kKeyBufferSize];
+    if (afterLogin) {
+      ASSERT_EQ(caller.Login("05801", 2048, key), "Login OK #");
+    }
+    caller.Send(junk);  // may fail part-way once the receiver has hung up
+    EXPECT_TRUE(caller.WaitForHangUp(5000)) << (afterLogin ? "blocks" : "login");
+  }
+  EXPECT_TRUE(recv_.WaitForLog("closed: line too long", 5000));
+  EXPECT_TRUE(Register(recv_.port(), CardFile(SampleFields())));
+  EXPECT_TRUE(recv_.WaitForLog("stored registration", 5000));
+  EXPECT_EQ(ReadRows(recv_.dbPath()).values.size(), 1u);
+}
+
+TEST_F(PlovrecvTest, HangsUpOnAFileFarLargerThanAnyCard) {
+  ASSERT_TRUE(recv_.started());
+  Caller caller;
+  char key[plov::kKeyBufferSize];
+  ASSERT_TRUE(caller.Connect(recv_.port()));
+  ASSERT_EQ(caller.Login("05801", 128, key), "Login OK #");
+  std::string chunk(103, 'x');
+  int acked = 0;
+  while (caller.SendBlock(chunk, key) == plov::kAck) ++acked;
+  EXPECT_EQ(acked, 8 * 1024 / 103);
+  EXPECT_TRUE(caller.WaitForHangUp(5000));
+  EXPECT_TRUE(recv_.WaitForLog("closed: file too large", 5000));
+  EXPECT_TRUE(ReadRows(recv_.dbPath()).values.empty());
+}
+
+TEST(Plovrecv, DropsIdleCallsAndRefusesCallsBeyondItsLimit) {
+  RecvProcess recv({"--idle-timeout", "1", "--max-connections", "20"});
+  ASSERT_TRUE(recv.started());
+  std::vector<Caller> idle(20);
+  for (auto& caller : idle) ASSERT_TRUE(caller.Connect(recv.port()));
+  ASSERT_TRUE(recv.WaitForLog("#20 call from", 5000));
+  Caller extra;
+  ASSERT_TRUE(extra.Connect(recv.port()));
+  EXPECT_TRUE(extra.WaitForHangUp(2000)) << "the 21st call is refused";
+  EXPECT_TRUE(recv.WaitForLog("#21 refused", 2000));
+  for (auto& caller : idle) EXPECT_TRUE(caller.WaitForHangUp(5000)) << "idle time-out";
+  EXPECT_TRUE(Register(recv.port(), CardFile(SampleFields())));
+  EXPECT_EQ(recv.Stop(), 0);
+}
+
+TEST_F(PlovrecvTest, AcksAnEmptyBlockAfterTheEndBlockAndStoresOnce) {
+  ASSERT_TRUE(recv_.started());
+  std::string file = CardFile(SampleFields());
+  for (size_t length : {size_t{50}, size_t{103}}) {
+    // 50 bytes: a short end block, then an extra empty one. 103 bytes fill a
+    // 128-byte block's chunk, so the empty block is the end block.
+    Caller caller;
+    char key[plov::kKeyBufferSize];
+    ASSERT_TRUE(caller.Connect(recv_.port()));
+    ASSERT_EQ(caller.Login("05801", 128, key), "Login OK #");
+    EXPECT_EQ(caller.SendBlock(file.substr(0, length), key), plov::kAck);
+    EXPECT_EQ(caller.SendBlock("", key), plov::kAck);
+    EXPECT_EQ(caller.SendBlock("", key), plov::kAck) << "any number of empty blocks";
+    EXPECT_EQ(caller.SendBlock("more", key), plov::kNak) << "data after the end";
+  }
+  Rows rows = ReadRows(recv_.dbPath());
+  ASSERT_EQ(rows.values.size(), 2u);
+  EXPECT_EQ(rows.Get(0, "rawFile"), file.substr(0, 50));
+  EXPECT_EQ(rows.Get(1, "rawFile"), file.substr(0, 103));
+}
+
+TEST_F(PlovrecvTest, ExportsJsonLinesWithCp437AsUnicode) {
+  ASSERT_TRUE(recv_.started());
+  ASSERT_TRUE(Register(recv_.port(), CardFile(SampleFields())));
+  std::vector<std::string> second = SampleFields("\xB0\xE1\x01");
+  second[12] = "tab\there";  // extra tab: the rest falls into the last field
+  ASSERT_TRUE(Register(recv_.port(), CardFile(second)));
+  ASSERT_TRUE(recv_.WaitForLog("stored registration 2", 5000));
+
+  int status = -1;
+  std::string out = testing_plov::RunExport(recv_.dbPath(), status);
+  EXPECT_EQ(status, 0);
+  std::vector<std::string> lines;
+  for (size_t at = 0, lf; (lf = out.find('\n', at)) != std::string::npos; at = lf + 1) {
+    lines.push_back(out.substr(at, lf - at));
+  }
+  ASSERT_EQ(lines.size(), 2u) << out;
+  std::string expected =
+      R"({"productName":"SKYRIFT","firstName":"René                 ",)"
+      R"("lastName":"O'Hara \"Q\"           ","address1":"12 Elm St            ",)"
+      R"("address2":"                     ","city":"Springfield          ","state":"IL",)"
+      R"("zip":"62704     ","country":"USA                  ","phone":"2175550123     ",)"
+      R"("age":"34","sex":"Male  ","onlineService":"Compuserve","emailUser":"ren\\x",)"
+      R"("emailDomain":"example.com","purchaseDate":"050105  ","cpu":"80486  ",)"
+      R"("memoryMb":"8   ","videoCard":"SVGA    ","soundCard":"Sound Blaster        ",)"
+      R"("windows":"Yes","modem":"No ","cdRom":"Yes","joystick":"No ","hardDiskMb":"540 ",)"
+      R"("gameTypes":"X X      X     ","gamesPurchased":">3",)"
+      R"("platforms":"X           X      ","customerCode":"05801","receivedAt":")";
+  EXPECT_EQ(lines[0].substr(0, expected.size()), expected);
+  EXPECT_EQ(lines[0].substr(lines[0].size() - 2), "\"}");
+  EXPECT_NE(lines[1].find(R"("firstName":"░ß\u0001                  ")"), std::string::npos)
+      << lines[1];
+  EXPECT_NE(lines[1].find(R"("onlineService":"tab")"), std::string::npos) << lines[1];
+
+  std::string missing = testing_plov::RunExport(recv_.dbPath() + ".none", status);
+  EXPECT_EQ(status, 1);
+  EXPECT_TRUE(missing.empty());
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+#include "support/plov_caller.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "transfer/login_line.h"
+
+namespace testing_plov {
+
+namespace {
+
+std::string PlovrecvPath() {
+  return std::string(PLOV_BIN_DIR) + "/plovrecv";
+}
+
+pid_t Spawn(const std::vector<std::string>& args, int stdoutFd, int stderrFd) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  if (stdoutFd >= 0) dup2(stdoutFd, STDOUT_FILENO);
+  if (stderrFd >= 0) dup2(stderrFd, STDERR_FILENO);
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
+}  // namespace
+
+RecvProcess::RecvProcess(std::vector<std::string> extraArgs) {
+  char dirTemplate[] = "/tmp/plovrecv-test-XXXXXX";
+  if (mkdtemp(dirTemplate) == nullptr) return;
+  dir_ = dirTemplate;
+  dbPath_ = dir_ + "/recv.db";
+  logPath_ = dir_ + "/recv.log";
+  std::vector<std::string> args = {PlovrecvPath(), "--listen", "127.0.0.1:0", "--db", dbPath_};
+  args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+  int logFd = open(logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  pid_ = Spawn(args, -1, logFd);
+  close(logFd);
+  if (!WaitForLog("listening on 127.0.0.1:", 10000)) return;
+  std::string log = Log();
+  size_t at = log.find("listening on 127.0.0.1:") + std::strlen("listening on 127.0.0.1:");
+  port_ = static_cast<uint16_t>(std::atoi(log.c_str() + at));
+}
+
+RecvProcess::~RecvProcess() {
+  Stop();
+  if (!dir_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+}
+
+std::string RecvProcess::Log() const {
+  std::ifstream in(logPath_, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool RecvProcess::WaitForLog(std::string_view text, int timeoutMs) const {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (Log().find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+int RecvProcess::Stop() {
+  if (pid_ <= 0) return -1;
+  kill(pid_, SIGTERM);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string RunExport(const std::string& dbPath, int& status) {
+  char outTemplate[] = "/tmp/plovrecv-export-XXXXXX";
+  int outFd = mkstemp(outTemplate);
+  pid_t pid = Spawn({PlovrecvPath(), "export", "--db", dbPath}, outFd, -1);
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+  status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  close(outFd);
+  std::ifstream in(outTemplate, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  unlink(outTemplate);
+  return text.str();
+}
+
+Caller::~Caller() {
+  Close();
+}
+
+bool Caller::Connect(uint16_t port) {
+  Close();
+  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd_ < 0) return false;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int one = 1;
+  setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  return connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+}
+
+void Caller::Close() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+bool Caller::Send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+std::string Caller::Read(int timeoutMs) {
+  pollfd p{fd_, POLLIN, 0};
+  if (poll(&p, 1, timeoutMs) <= 0) return "";
+  char buffer[4096];
+  ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : "";
+}
+
+std::string Caller::ReadExactly(size_t count, int timeoutMs) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  std::string text;
+  while (text.size() < count) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    until - std::chrono::steady_clock::now())
+                    .count();
+    if (left <= 0) break;
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left)) <= 0) break;
+    char buffer[256];
+    size_t want = count - text.size() < sizeof buffer ? count - text.size() : sizeof buffer;
+    ssize_t n = recv(fd_, buffer, want, 0);
+    if (n <= 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  return text;
+}
+
+bool Caller::WaitForHangUp(int timeoutMs) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    until - std::chrono::steady_clock::now())
+                    .count();
+    if (left <= 0) return false;
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left)) <= 0) return false;
+    char buffer[4096];
+    if (recv(fd_, buffer, sizeof buffer, 0) <= 0) return true;
+  }
+}
+
+std::string Caller::Login(std::string_view customerCode, int blockSize, char* key) {
+  char loginString[plov::kLoginLineSize];
+  plov::FormatLoginString(customerCode, 2, blockSize, plov::kLoginVersion, loginString);
+  char line[plov::kLoginLineSize];
+  char keyText[plov::kKeyBufferSize];
+  int n = plov::BuildLoginLine(loginString, line, keyText);
+  std::memcpy(key, keyText, sizeof keyText);
+  if (n < 0 || !Send(std::string_view(line, static_cast<size_t>(n)))) return "";
+  return ReadExactly(plov::kLoginOk.size(), 5000);
+}
+
+int Caller::SendBlock(std::string_view data, char* key, int sendLength) {
+  std::string block = EncodedBlock(data, key);
+  if (sendLength >= 0) block = block.substr(0, static_cast<size_t>(sendLength)) + "\n";
+  if (!Send(block)) return 0;
+  std::string answer = ReadExactly(1, 5000);
+  return answer.empty() ? 0 : static_cast<uint8_t>(answer[0]);
+}
+
+std::string EncodedBlock(std::string_view data, char* key) {
+  std::vector<uint8_t> buffer(2 * data.size() + 32);
+  if (!data.empty()) std::memcpy(buffer.data(), data.data(), data.size());
+  int length = static_cast<int>(data.size());
+  if (plov::EncodeBlock(buffer, length, key, plov::kEncodingPacked) != 0) return "";
+  return std::string(reinterpret_cast<const char*>(buffer.data()), static_cast<size_t>(length));
+}
+
+std::string CardFile(const std::vector<std::string>& fields) {
+  std::string file;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    file += fields[i];
+    file += i + 1 < fields.size() ? "\t" : "\r\n";
+  }
+  return file;
+}
+
+bool Register(uint16_t port, std::string_view file, int blockSize, std::string_view customerCode) {
+  Caller caller;
+  char key[plov::kKeyBufferSize];
+  if (!caller.Connect(port) || caller.Login(customerCode, blockSize, key) != plov::kLoginOk) {
+    return false;
+  }
+  size_t chunk = static_cast<size_t>(plov::ChunkSize(blockSize, plov::kEncodingPacked));
+  size_t at = 0;
+  for (;;) {
+    std::string_view data = file.substr(at, chunk);
+    if (caller.SendBlock(data, key) != plov::kAck) return false;
+    at += data.size();
+    if (data.size() < chunk) return true;
+  }
+}
+
+}  // namespace testing_plov

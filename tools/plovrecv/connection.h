@@ -1,0 +1,54 @@
+#pragma once
+// One call: reads bytes, feeds the session, writes its answers, and keeps the
+// call within its idle and total time.
+
+#include <array>
+#include <asio.hpp>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "receive_session.h"
+
+namespace plovrecv {
+
+class Server;
+
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  Connection(asio::ip::tcp::socket socket, uint64_t number, Server& server);
+  void Start();
+  // Ends the call for a stopping server; a registration being stored gets its
+  // answer first.
+  void Shutdown();
+
+ private:
+  void Read();
+  void Process();
+  void Send(std::string_view reply);
+  void Store();
+  void Stored(bool ok, int64_t id);
+  void ArmIdle();
+  void ArmDeadline(std::chrono::steady_clock::duration after);
+  void Close(std::string_view why);
+
+  asio::ip::tcp::socket socket_;
+  uint64_t number_;
+  Server& server_;
+  asio::steady_timer idle_;
+  asio::steady_timer deadline_;
+  std::array<uint8_t, 4096> buffer_{};
+  size_t begin_ = 0;
+  size_t end_ = 0;
+  ReceiveSession session_;
+  std::string peer_;
+  bool closed_ = false;
+  bool stopping_ = false;
+};
+
+// Bytes from the line made safe for a log line: printable ASCII as it is,
+// everything else as \xNN.
+std::string Printable(std::string_view bytes);
+
+}  // namespace plovrecv

@@ -1,0 +1,128 @@
+// plovrecv: the publisher's receiving system for registrations by modem.
+//
+//   plovrecv [--listen HOST:PORT] [--db PATH] [--max-connections N]
+//            [--idle-timeout SECONDS] [--session-timeout SECONDS]
+//   plovrecv export [--db PATH]
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "json_export.h"
+#include "log.h"
+#include "registration_store.h"
+#include "server.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: plovrecv [--listen HOST:PORT] [--db PATH] [--max-connections N]\n"
+    "                [--idle-timeout SECONDS] [--session-timeout SECONDS]\n"
+    "       plovrecv export [--db PATH]\n"
+    "Receives registrations by the PLOV protocol and stores them in an SQLite\n"
+    "database (default plovrecv.db, listening on 127.0.0.1:6400); `export`\n"
+    "prints the stored registrations as JSON Lines.\n";
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "plovrecv: %s\n%s", message.c_str(), kUsage);
+  return 2;
+}
+
+bool ParseCount(std::string_view text, int low, int high, int& value) {
+  if (text.empty() || text.size() > 9) return false;
+  int v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (v < low || v > high) return false;
+  value = v;
+  return true;
+}
+
+// HOST:PORT, with an IPv6 host in brackets.
+bool ParseListen(std::string_view text, plovrecv::ServerOptions& options) {
+  size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos || colon == 0) return false;
+  std::string_view host = text.substr(0, colon);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+  }
+  int port = 0;
+  if (!ParseCount(text.substr(colon + 1), 0, 65535, port)) return false;
+  options.host = std::string(host);
+  options.port = static_cast<uint16_t>(port);
+  return true;
+}
+
+int Serve(const plovrecv::ServerOptions& options) {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::string error;
+  auto store = plovrecv::RegistrationStore::Open(options.dbPath, error);
+  if (!store) {
+    plovrecv::Log("cannot open database %s: %s", options.dbPath.c_str(), error.c_str());
+    return 1;
+  }
+  asio::io_context io(1);
+  plovrecv::Server server(io, options, *store);
+  server.HandleSignals();
+  if (!server.Listen(error)) {
+    plovrecv::Log("%s", error.c_str());
+    return 1;
+  }
+  io.run();
+  store->Stop();
+  plovrecv::Log("stopped");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  plovrecv::ServerOptions options;
+  bool exportMode = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    auto value = [&](std::string_view& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    std::string_view v;
+    if (arg == "export" && i == 1) {
+      exportMode = true;
+    } else if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (arg == "--db") {
+      if (!value(v) || v.empty()) return UsageError("--db needs a path");
+      options.dbPath = std::string(v);
+    } else if (arg == "--listen" && !exportMode) {
+      if (!value(v) || !ParseListen(v, options)) return UsageError("--listen needs HOST:PORT");
+    } else if (arg == "--max-connections" && !exportMode) {
+      if (!value(v) || !ParseCount(v, 1, 100000, options.maxConnections)) {
+        return UsageError("--max-connections needs a number from 1 to 100000");
+      }
+    } else if (arg == "--idle-timeout" && !exportMode) {
+      if (!value(v) || !ParseCount(v, 1, 86400, options.idleSeconds)) {
+        return UsageError("--idle-timeout needs seconds from 1 to 86400");
+      }
+    } else if (arg == "--session-timeout" && !exportMode) {
+      if (!value(v) || !ParseCount(v, 1, 86400, options.sessionSeconds)) {
+        return UsageError("--session-timeout needs seconds from 1 to 86400");
+      }
+    } else {
+      return UsageError("unknown argument " + std::string(arg));
+    }
+  }
+  if (!exportMode) return Serve(options);
+
+  std::string error;
+  if (plovrecv::ExportJsonLines(options.dbPath, stdout, error) != 0) {
+    std::fprintf(stderr, "plovrecv: export from %s: %s\n", options.dbPath.c_str(), error.c_str());
+    return 1;
+  }
+  return 0;
+}
