@@ -11,6 +11,7 @@
 #include "serial/timing.h"
 #include "support/fake_line.h"
 #include "transfer/result_codes.h"
+#include "transfer/session_flags.h"
 #include "transfer/status.h"
 
 namespace {
@@ -115,6 +116,28 @@ TEST_F(TtrapTest, CodeModeKeepsTheCallbackAliveAboutOncePerSecond) {
   EXPECT_GE(StatusLog().size(), 9u);
   EXPECT_LE(StatusLog().size(), 11u);
   for (const auto& r : StatusLog()) EXPECT_EQ(r.code, 0);
+}
+
+int polls = 0;
+int16_t EscapeOnThirdPoll(int16_t code) {
+  if (code == 0 && ++polls == 3) {
+    plov::RequestAbort();
+    return 27;
+  }
+  return 0;
+}
+
+TEST_F(TtrapTest, EscapeSeenByTheCallbackEndsTheWait) {
+  polls = 0;
+  plov::SetStatusCodeMode(1);
+  plov::StatusOutputOpen(4, EscapeOnThirdPoll);
+  int before = idles();
+  EXPECT_EQ(plov::ttrap(0, "OK", kEnd), plov::kWaitAborted);
+  // The third poll comes two heartbeats in; the wait ends on its next pass.
+  EXPECT_GE(idles() - before, 2 * 18);
+  EXPECT_LE(idles() - before, 2 * 18 + 1);
+  EXPECT_TRUE(plov::abortRequested);
+  EXPECT_EQ(plov::ttrap(4500, "OK", kEnd), plov::kWaitAborted) << "until the session clears it";
 }
 
 TEST_F(TtrapTest, LongNoiseIsWindowedAndMatchesStraddlingCompactionAreFound) {
