@@ -1,0 +1,98 @@
+#include "card/dos_text.h"
+
+#include <cstdarg>
+#include <string>
+
+namespace plov {
+
+bool DosTextWriter::Open(const char* path) {
+  file_.reset();
+  failed_ = false;
+  if (path == nullptr) return false;
+  file_.reset(std::fopen(path, "wb"));
+  if (!file_) return false;
+  // Unbuffered, so that each write reports what really reached the file.
+  std::setvbuf(file_.get(), nullptr, _IONBF, 0);
+  return true;
+}
+
+size_t DosTextWriter::Write(std::string_view text) {
+  if (!file_) return 0;
+  std::string bytes;
+  bytes.reserve(text.size() + text.size() / 8 + 2);
+  for (char c : text) {
+    if (c == '\n') bytes.push_back('\r');
+    bytes.push_back(c);
+  }
+  size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file_.get());
+  if (written == bytes.size()) return text.size();
+  failed_ = true;
+  // Count back the characters whose every byte was stored.
+  size_t chars = 0;
+  size_t used = 0;
+  for (char c : text) {
+    used += c == '\n' ? 2 : 1;
+    if (used > written) break;
+    ++chars;
+  }
+  return chars;
+}
+
+bool DosTextWriter::Printf(const char* format, ...) {
+  if (!file_) return false;
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  if (length < 0) {
+    va_end(again);
+    failed_ = true;
+    return false;
+  }
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  std::vsnprintf(text.data(), text.size(), format, again);
+  va_end(again);
+  text.pop_back();
+  return Write(text) == text.size();
+}
+
+bool DosTextWriter::Close() {
+  if (!file_) return false;
+  bool ok = !failed_;
+  if (std::fclose(file_.release()) != 0) ok = false;
+  return ok;
+}
+
+bool DosTextReader::Open(const char* path) {
+  file_.reset();
+  if (path == nullptr) return false;
+  file_.reset(std::fopen(path, "rb"));
+  return file_ != nullptr;
+}
+
+int DosTextReader::Getc() {
+  if (!file_) return EOF;
+  int c = std::getc(file_.get());
+  if (c != '\r') return c;
+  int next = std::getc(file_.get());
+  if (next == '\n') return '\n';
+  if (next != EOF) std::ungetc(next, file_.get());
+  return c;
+}
+
+bool DosTextReader::ReadLine(char* buffer, size_t size) {
+  if (buffer == nullptr || size == 0) return false;
+  size_t n = 0;
+  while (n + 1 < size) {
+    int c = Getc();
+    if (c == EOF) break;
+    buffer[n++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  buffer[n] = '\0';
+  return n > 0;
+}
+
+}  // namespace plov

@@ -1,0 +1,77 @@
+#pragma once
+// DOS text files on this host: a line feed goes to disk as carriage return
+// plus line feed, and carriage return plus line feed reads back as a line
+// feed. The card data file, the card text and the settings file use these
+// streams; anything "untranslated" uses plain binary files instead.
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+namespace plov {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const {
+    if (f != nullptr) std::fclose(f);
+  }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+class DosTextWriter {
+ public:
+  DosTextWriter() = default;
+  // Opens at once; check is_open().
+  explicit DosTextWriter(const char* path) { Open(path); }
+  DosTextWriter(const DosTextWriter&) = delete;
+  DosTextWriter& operator=(const DosTextWriter&) = delete;
+
+  // Creates the file, or empties it when it exists, with ordinary read and
+  // write permission. False when it cannot be opened.
+  bool Open(const char* path);
+  bool is_open() const { return file_ != nullptr; }
+
+  // Writes the characters of text and returns how many of them reached the
+  // file whole (a line feed counts once, and only when both of its bytes
+  // did). Less than text.size() means the disk took fewer bytes than asked.
+  size_t Write(std::string_view text);
+
+  // Formats like printf and writes the result; false when the text could
+  // not be formatted or was not written whole.
+  bool Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+  // Closes the file; false when a write or the close itself failed. The
+  // destructor closes a file left open.
+  bool Close();
+
+ private:
+  FilePtr file_;
+  bool failed_ = false;
+};
+
+class DosTextReader {
+ public:
+  DosTextReader() = default;
+  explicit DosTextReader(const char* path) { Open(path); }
+  DosTextReader(const DosTextReader&) = delete;
+  DosTextReader& operator=(const DosTextReader&) = delete;
+
+  bool Open(const char* path);
+  bool is_open() const { return file_ != nullptr; }
+
+  // The next character, carriage return plus line feed read as one line
+  // feed; EOF at the end of the file. A lone carriage return stays.
+  int Getc();
+
+  // Like fgets: reads up to size - 1 characters, through the first line
+  // feed, and terminates them. False at the end of the file with nothing
+  // read, or when size is 0.
+  bool ReadLine(char* buffer, size_t size);
+
+  void Close() { file_.reset(); }
+
+ private:
+  FilePtr file_;
+};
+
+}  // namespace plov
