@@ -57,6 +57,9 @@ int TimerStart(int32_t hundredths) {
     if (t.remaining[slot] != kTimerFree) continue;
     int32_t ticks = static_cast<int32_t>(static_cast<int64_t>(hundredths) * 10 / 55);
     if (ticks > kLongestTimer) ticks = kLongestTimer;
+    // A negative time-out runs out at once; it must never look like the
+    // free mark -1.
+    if (ticks < 0) ticks = 0;
     t.remaining[slot] = ticks;
     return slot;
   }
@@ -96,7 +99,7 @@ void DelayMs(int32_t ms) {
     for (;;) {
       int32_t now = ReadTicks();
       if (now >= 0 && static_cast<uint32_t>(now) >= start + ticks) return;
-      if (now < 0) break;  // midnight came early (clock changed): count on below
+      if (now < 0) break;  // midnight came early (the clock jumped): the wait is over
       machine.Idle();
     }
     return;
@@ -115,7 +118,8 @@ void DelayMs(int32_t ms) {
 }
 
 void DelaySeconds(int16_t seconds) {
-  DelayMs(static_cast<int16_t>(seconds * 1000));
+  // In 32 bits: a 16-bit product would turn 33 s and more into no wait.
+  DelayMs(int32_t{seconds} * 1000);
 }
 
 }  // namespace plov

@@ -17,7 +17,9 @@ inline constexpr int kTimerRunning = 110;
 
 // The timer table and the reading it last charged time against.
 struct TimerState {
-  std::array<int32_t, kTimerSlots> remaining{};
+  // All free from the start, so that a slot polled before any TimerStart
+  // answers "running" like every other free slot.
+  std::array<int32_t, kTimerSlots> remaining{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   uint32_t lastTicks = 0;
   bool started = false;
 };

@@ -1,0 +1,112 @@
+#include "host/serial_ports.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "serial/com_port.h"
+
+namespace host {
+
+namespace {
+
+// Every set of ports alive, so that a program ending through exit() stops
+// the I/O threads before the driver state they call into is torn down.
+struct Registry {
+  std::mutex mutex;
+  std::vector<SerialPorts*> all;
+};
+
+Registry& Ports() {
+  static Registry registry;
+  return registry;
+}
+
+void StopAllLines() {
+  Registry& r = Ports();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  for (SerialPorts* ports : r.all) ports->StopLines();
+}
+
+}  // namespace
+
+pc::PortSpace& EnsurePortSpace(pc::Pc& pc) {
+  static std::mutex mutex;
+  static std::deque<std::unique_ptr<pc::PortSpace>> owned;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (pc.ports == nullptr) {
+    owned.push_back(std::make_unique<pc::PortSpace>(pc));
+    pc.ports = owned.back().get();
+  }
+  return *pc.ports;
+}
+
+std::string ComPortName(int com) {
+  std::string variable = "PLOVCARD_COM" + std::to_string(com);
+  if (const char* value = std::getenv(variable.c_str())) return value;
+  return "/dev/ttyS" + std::to_string(com - 1);
+}
+
+SerialPorts::SerialPorts(pc::Pc& pc) : ports_(EnsurePortSpace(pc)) {
+  static std::once_flag once;
+  Registry& r = Ports();
+  std::call_once(once, [] { std::atexit(StopAllLines); });
+  std::lock_guard<std::mutex> lock(r.mutex);
+  r.all.push_back(this);
+}
+
+SerialPorts::~SerialPorts() {
+  {
+    Registry& r = Ports();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    std::erase(r.all, this);
+  }
+  for (size_t i = 0; i < uarts_.size(); ++i) Detach(i);
+}
+
+void SerialPorts::StopLines() {
+  for (auto& link : links_) {
+    if (link) link->Stop();
+  }
+}
+
+void SerialPorts::Detach(size_t index) {
+  if (links_[index]) links_[index]->Stop();
+  if (uarts_[index]) ports_.Release(uarts_[index].get());
+  uarts_[index].reset();
+  links_[index].reset();
+}
+
+bool SerialPorts::Attach(int com, const std::string& name) {
+  if (com < 1 || com > 4) return false;
+  auto index = static_cast<size_t>(com - 1);
+  Detach(index);
+  problems_[index].clear();
+  if (name.empty()) return false;
+  std::string error;
+  std::unique_ptr<FdSerialLink> link = FdSerialLink::Open(name, error);
+  if (!link) {
+    problems_[index] = error;
+    return false;
+  }
+  const plov::ComPortEntry& entry = plov::comPortTable[index];
+  auto uart = std::make_unique<pc::Uart8250>(entry.basePort, entry.irq, ports_.pic(), *link);
+  if (!ports_.Claim(entry.basePort, 8, uart.get())) {
+    problems_[index] = "COM" + std::to_string(com) + ": ports already taken";
+    return false;
+  }
+  link->Start(*uart);
+  links_[index] = std::move(link);
+  uarts_[index] = std::move(uart);
+  return true;
+}
+
+std::unique_ptr<SerialPorts> AttachSerialPorts(pc::Pc& pc) {
+  auto ports = std::make_unique<SerialPorts>(pc);
+  for (int com = 1; com <= 4; ++com) ports->Attach(com, ComPortName(com));
+  return ports;
+}
+
+}  // namespace host

@@ -1,0 +1,230 @@
+#include "transfer/status.h"
+
+#include <array>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "transfer/session_flags.h"
+
+namespace plov {
+
+namespace {
+
+struct Message {
+  int code;
+  const char* text;
+};
+
+constexpr Message kMessages[] = {
+    {100, "Can't initialize COM$P"},
+    {102, "Can't reset COM$P"},
+    {104, "Looking for modem on COM$P at $B baud."},
+    {106, "Switching to $B baud."},
+    {107, "Dialing the modem."},
+    {108, "Found a modem on COM$P"},
+    {109, "Searching CONNECT string for baudrate."},
+    {111, "Dial failed!"},
+    {114, "LogonID = $I  Password = $W"},
+    {115, "Reading the login information."},
+    {117, "Sending login verification."},
+    {119, "Passwords don't match!"},
+    {121, "Logging in."},
+    {123, "Can't get login verification!"},
+    {125, "Waiting for login verification."},
+    {127, "We received login verification."},
+    {200, "Receiving to $F"},
+    {201, "Transmitting the registration."},
+    {203, "The ASCII protocol is unsupported at this time."},
+    {205, "The ZMODEM protocol is unsupported at this time."},
+    {207, "The EXT1 protocol is unsupported at this time."},
+    {209, "The EXT2 protocol is unsupported at this time."},
+    {211, "Unsupported protocol!"},
+    {213, "Transmitting with the PLOV protocol"},
+    {215, "Writing receive buffer."},
+    {217, "Waiting for a block."},
+    {219, "Timeout reading a block."},
+    {221, "File reception complete"},
+    {222, "$S bytes received ($A ACK) ($N NAK)"},
+    {223, "Bad buffer received!"},
+    {224, "Partial file: $S bytes received ($A ACK) ($N NAK)"},
+    {225, "Tranmission successful"},
+    {227, "Tranmission failed"},
+    {301, "We got NO CARRIER from modem."},
+    {303, "Hanging up the phone."},
+    {305, "Dropping DTR successfully hung up phone."},
+    {307, "Sending +++ to modem."},
+    {309, "We got an OK from modem."},
+    {311, "Phone is hung up."},
+    {313, "ERROR - phone is NOT hung up!"},
+    {315, "Phone is already hung up."},
+    {401, "Registration successful!"},
+    {500, "Error opening $F"},
+    {501, "Can't find a modem!"},
+    {502, "Error writing to $F!"},
+    {503, "Aborting registration."},
+    {505, "User NOT logged in!"},
+    {507, "Registration failed!"},
+    {509, "Maximum file size exceeded!"},
+};
+
+// Slot of a code: 30 codes per hundred, from 100 on. Codes whose last two
+// digits are 30 or more have no slot of their own (the plain formula would
+// give them another code's slot), so they are out of range.
+int SlotOf(int code) {
+  if (code < 100 || code % 100 >= 30) return -1;
+  int slot = (code / 100 - 1) * 30 + code % 100;
+  return slot < kStatusMessageSlots ? slot : -1;
+}
+
+const std::array<const char*, kStatusMessageSlots>& MessageTable() {
+  static const std::array<const char*, kStatusMessageSlots> table = [] {
+    std::array<const char*, kStatusMessageSlots> t{};
+    for (const Message& m : kMessages) t[static_cast<size_t>(SlotOf(m.code))] = m.text;
+    return t;
+  }();
+  return table;
+}
+
+struct Placeholder {
+  char name;
+  size_t size;  // bytes, the closing NUL included
+  std::array<char, 50> value;
+};
+
+// In the order they are filled in.
+std::array<Placeholder, 10> placeholders{{
+    {'#', 25, {}},
+    {'P', 25, {}},
+    {'B', 25, {}},
+    {'F', 50, {}},
+    {'L', 25, {}},
+    {'S', 25, {}},
+    {'A', 10, {'0'}},
+    {'N', 10, {'0'}},
+    {'I', 14, {}},
+    {'W', 12, {}},
+}};
+
+struct StatusOutput {
+  int16_t limit = 0;
+  StatusCallbackFn callback = nullptr;
+  std::unique_ptr<char[]> buffer;
+  bool codeMode = false;
+};
+
+StatusOutput output;
+
+Placeholder* FindPlaceholder(char name) {
+  for (Placeholder& p : placeholders) {
+    if (p.name == name) return &p;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void StatusOutputOpen(int16_t levelLimit, StatusCallbackFn callback) {
+  output.buffer.reset(new (std::nothrow) char[kStatusMessageBuffer]);
+  if (output.buffer) output.buffer[0] = '\0';
+  output.callback = callback;
+  output.limit = callback != nullptr ? levelLimit : 0;
+}
+
+void StatusOutputClose() {
+  output.limit = 0;
+  output.callback = nullptr;
+  output.buffer.reset();
+}
+
+void SetStatusCodeMode(int on) {
+  if (sessionActive) return;
+  output.codeMode = on != 0;
+}
+
+bool StatusCodeMode() {
+  return output.codeMode;
+}
+
+const char* StatusOutputText() {
+  if (output.codeMode || !output.buffer) return "";
+  return output.buffer.get();
+}
+
+int ReportStatus(int level, int code, const char* format, ...) {
+  if (level > output.limit) return 1;
+  if (output.codeMode) {
+    if (output.callback != nullptr) {
+      output.callback(static_cast<int16_t>(level == kLevelTrace ? 0 : code));
+    }
+    return 0;
+  }
+  char* text = output.buffer.get();
+  if (text == nullptr) return 1;
+  if (level == kLevelTrace) {
+    code = 0;
+    va_list args;
+    va_start(args, format);
+    if (format != nullptr) {
+      std::vsnprintf(text, kStatusMessageBuffer, format, args);
+    } else {
+      text[0] = '\0';
+    }
+    va_end(args);
+  } else {
+    if (code == 0) return 1;
+    if (!LookupStatusMessage(code, text)) return 1;
+  }
+  if (code % 2 == 0) ExpandPlaceholders(text);
+  if (output.callback != nullptr) output.callback(static_cast<int16_t>(code));
+  return 0;
+}
+
+int LookupStatusMessage(int code, char* buffer) {
+  int slot = SlotOf(code);
+  if (slot < 0) return 0;
+  const char* text = MessageTable()[static_cast<size_t>(slot)];
+  if (text == nullptr) {
+    std::printf("BAD CODE NUMBER! - code = %d\n", code);
+    std::fflush(stdout);
+    return 0;
+  }
+  std::snprintf(buffer, kStatusTextBuffer, "%s", text);
+  return 1;
+}
+
+void ExpandPlaceholders(char* text) {
+  std::array<char, kStatusTextBuffer> work{};
+  for (const Placeholder& p : placeholders) {
+    char key[3] = {'$', p.name, '\0'};
+    char* at = std::strstr(text, key);
+    if (at == nullptr) continue;
+    int prefix = static_cast<int>(at - text);
+    std::snprintf(work.data(), work.size(), "%.*s%s%s", prefix, text, p.value.data(), at + 2);
+    std::memcpy(text, work.data(), work.size());
+  }
+  text[kStatusTextMax] = '\0';
+}
+
+int StatusMessageText(int code, char* buffer) {
+  buffer[0] = '\0';
+  int found = LookupStatusMessage(code, buffer);
+  if (found) ExpandPlaceholders(buffer);
+  return found;
+}
+
+int SetPlaceholder(char name, const char* value) {
+  Placeholder* p = FindPlaceholder(name);
+  if (p == nullptr) return -1;
+  std::snprintf(p->value.data(), p->size, "%s", value != nullptr ? value : "");
+  return 0;
+}
+
+const char* PlaceholderValue(char name) {
+  Placeholder* p = FindPlaceholder(name);
+  return p != nullptr ? p->value.data() : "";
+}
+
+}  // namespace plov

@@ -1,0 +1,240 @@
+// The host side of the COM ports, against a real pty pair and a loopback
+// TCP connection, with a small scripted modem on the far end. These run on
+// the wall clock, so they take up to a few seconds.
+
+#include "host/serial_link.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "host/serial_ports.h"
+#include "host/sleeping_platform.h"
+#include "host/unique_fd.h"
+#include "host/wall_clock.h"
+#include "modem/search.h"
+#include "modem/ttrap.h"
+#include "serial/com_port.h"
+#include "serial/comm.h"
+#include "serial/timing.h"
+#include "transfer/result_codes.h"
+
+namespace {
+
+constexpr const char* kEnd = nullptr;
+
+// Runs respond(text so far) on everything the far end receives; what it
+// returns is written back.
+class Responder {
+ public:
+  Responder(int fd, std::function<std::string(std::string&)> respond)
+      : fd_(fd), respond_(std::move(respond)), thread_([this] { Run(); }) {}
+  ~Responder() {
+    Stop();
+    thread_.join();
+  }
+  void Stop() { stop_ = true; }
+  // Writes text, or as much as the far end took before Stop.
+  void Write(const std::string& text) {
+    for (size_t done = 0; done < text.size() && !stop_;) {
+      ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
+      if (n > 0) {
+        done += static_cast<size_t>(n);
+      } else {
+        pollfd p{fd_, POLLOUT, 0};
+        ::poll(&p, 1, 50);
+      }
+    }
+  }
+
+ private:
+  void Run() {
+    std::string heard;
+    char buffer[512];
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 20) != 1) continue;
+      ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n <= 0) continue;
+      heard.append(buffer, static_cast<size_t>(n));
+      std::string reply = respond_(heard);
+      if (!reply.empty()) Write(reply);
+    }
+  }
+  int fd_;
+  std::function<std::string(std::string&)> respond_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// A PC on the wall clock with its own port space and driver state.
+struct HostRig {
+  pc::Pc machine;
+  host::SleepingPlatform platform;
+  host::WallClock clock;
+  pc::ScopedPc scoped{machine};
+  pc::PortSpace ports{machine};
+  plov::CommState comm;
+  plov::ScopedCommState scopedComm{comm};
+  HostRig() {
+    machine.platform = &platform;
+    machine.clock = &clock;
+    machine.ports = &ports;
+    plov::TimersReset();
+  }
+  ~HostRig() {
+    plov::CommClose();
+    plov::ReleaseMatchSlots();
+    plov::TimersReset();
+  }
+};
+
+struct Pty {
+  host::UniqueFd master, slave;
+  std::string path;
+  Pty() {
+    int m = -1, s = -1;
+    char name[256];
+    EXPECT_EQ(::openpty(&m, &s, name, nullptr, nullptr), 0);
+    master = host::UniqueFd(m);
+    slave = host::UniqueFd(s);
+    path = name;
+    ::fcntl(m, F_SETFL, ::fcntl(m, F_GETFL) | O_NONBLOCK);
+  }
+};
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST(HostSerial, ModemOnAPtyIsFoundAndFollowsTheRate) {
+  HostRig rig;
+  Pty pty;
+  Responder modem(pty.master.get(), [](std::string& heard) -> std::string {
+    size_t at = heard.find("ATE1V1Q0\r");
+    if (at == std::string::npos) return "";
+    heard.erase(0, at + 9);
+    return "ATE1V1Q0\r\r\nOK\r\n";
+  });
+  host::SerialPorts ports(rig.machine);
+  ASSERT_TRUE(ports.Attach(1, pty.path)) << ports.problem(1);
+  auto start = std::chrono::steady_clock::now();
+  int32_t rate = 2400;
+  EXPECT_EQ(plov::ModemSearch(1, rate, 1), 1);
+  EXPECT_EQ(rate, 2400);
+  EXPECT_LT(SecondsSince(start), 1.0);
+
+  ASSERT_EQ(plov::OpenComPort("1", 2400, 'N', 8, 1), 0);
+  plov::SetComRate(1200);
+  termios tio{};
+  ASSERT_EQ(::tcgetattr(pty.slave.get(), &tio), 0);
+  EXPECT_EQ(::cfgetospeed(&tio), static_cast<speed_t>(B1200));
+  plov::CommSetDtr(0);  // a pty has no DTR: not carried, no harm
+  plov::CommSetDtr(1);
+}
+
+TEST(HostSerial, LinesThatCannotBeOpenedLeaveNoUart) {
+  HostRig rig;
+  Pty pty;
+  host::SerialPorts ports(rig.machine);
+  EXPECT_FALSE(ports.Attach(1, "/nonexistent/ttyS9"));
+  EXPECT_NE(ports.problem(1).find("No such file"), std::string::npos) << ports.problem(1);
+  EXPECT_FALSE(ports.Attach(2, "/dev/null"));
+  EXPECT_NE(ports.problem(2).find("not a terminal"), std::string::npos) << ports.problem(2);
+  ASSERT_TRUE(ports.Attach(3, pty.path));
+  host::SerialPorts again(rig.machine);
+  EXPECT_FALSE(again.Attach(4, pty.path)) << "the line is in use";
+  EXPECT_FALSE(ports.Attach(4, ""));
+  EXPECT_FALSE(ports.Attach(4, "tcp:127.0.0.1:1"));
+
+  EXPECT_EQ(pc::inb(0x3F8 + 3), 0xFF);
+  EXPECT_EQ(plov::OpenComPort("1", 2400, 'N', 8, 1), -1);
+  EXPECT_EQ(plov::OpenComPort("2", 2400, 'N', 8, 1), -1);
+  EXPECT_EQ(plov::OpenComPort("3", 2400, 'N', 8, 1), 0);
+}
+
+TEST(HostSerial, EnvironmentNamesTheLines) {
+  ::setenv("PLOVCARD_COM3", "tcp:localhost:7000", 1);
+  ::unsetenv("PLOVCARD_COM2");
+  EXPECT_EQ(host::ComPortName(3), "tcp:localhost:7000");
+  EXPECT_EQ(host::ComPortName(2), "/dev/ttyS1");
+  ::unsetenv("PLOVCARD_COM3");
+}
+
+TEST(HostSerial, TcpLineCarriesBothWays) {
+  HostRig rig;
+  host::UniqueFd listener(::socket(AF_INET, SOCK_STREAM, 0));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t size = sizeof address;
+  ::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &size);
+  ASSERT_EQ(::listen(listener.get(), 1), 0);
+
+  host::SerialPorts ports(rig.machine);
+  std::string name = "tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  ASSERT_TRUE(ports.Attach(2, name)) << ports.problem(2);
+  host::UniqueFd peer(::accept(listener.get(), nullptr, nullptr));
+  ASSERT_TRUE(peer.valid());
+  ::fcntl(peer.get(), F_SETFL, ::fcntl(peer.get(), F_GETFL) | O_NONBLOCK);
+  Responder receiver(peer.get(), [](std::string& heard) -> std::string {
+    if (heard.find("Login line\r") == std::string::npos) return "";
+    heard.clear();
+    return "Login OK #";
+  });
+  ASSERT_EQ(plov::OpenComPort("2", 2400, 'N', 8, 1), 0);
+  plov::SendString("Login line\r");
+  EXPECT_EQ(plov::ttrap(300, "Login OK #", kEnd), 0);
+}
+
+TEST(HostSerialDeathTest, ExitWithAnOpenPortEndsCleanly) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_EXIT(
+      {
+        HostRig rig;
+        Pty pty;
+        auto ports = std::make_unique<host::SerialPorts>(rig.machine);
+        ports->Attach(1, pty.path);
+        plov::OpenComPort("1", 2400, 'N', 8, 1);
+        std::string noise(2000, 'x');
+        [[maybe_unused]] ssize_t n = ::write(pty.master.get(), noise.data(), noise.size());
+        plov::ttrap(20, "OK", kEnd);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(HostSerial, NoiseFloodFromAPtyEndsByTimeOut) {
+  HostRig rig;
+  Pty pty;
+  host::SerialPorts ports(rig.machine);
+  ASSERT_TRUE(ports.Attach(1, pty.path));
+  ASSERT_EQ(plov::OpenComPort("1", 38400, 'N', 8, 1), 0);
+  Responder flood(pty.master.get(), [](std::string&) { return std::string(); });
+  std::thread writer([&] { flood.Write(std::string(100 * 1024, 'x')); });
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(plov::ttrap(100, "OK", kEnd), plov::kWaitTimedOut);
+  double seconds = SecondsSince(start);
+  flood.Stop();
+  writer.join();
+  EXPECT_GT(seconds, 0.8);
+  EXPECT_LT(seconds, 3.0);
+  EXPECT_LE(plov::CommRxCount(), plov::kRxRingSize);
+}
+
+}  // namespace
