@@ -63,7 +63,7 @@ int ExitProgram() {
   return 0;
 }
 
-int RunProgram(int argc, const char* const* argv) {
+int RunProgram(int argc, const char* const* argv, const std::function<void()>& attachDevices) {
   run = RunState{};
   std::string error;
   switch (ReadOptions(argc, argv, run, &error)) {
@@ -89,6 +89,7 @@ int RunProgram(int argc, const char* const* argv) {
   ++run.counters.runCount;
   ReadProductName();
 
+  if (attachDevices) attachDevices();
   ScreenStart();
   ShowTitleBanner();
 

@@ -1,10 +1,14 @@
 #pragma once
 // One run of the card, from the command line to the exit path.
 
+#include <functional>
+
 namespace plov {
 
-// Runs the card and returns the process's exit code.
-int RunProgram(int argc, const char* const* argv);
+// Runs the card and returns the process's exit code. attachDevices, when
+// given, is called once the run is sure to open the screen, before it does.
+int RunProgram(int argc, const char* const* argv,
+               const std::function<void()>& attachDevices = nullptr);
 
 // Writes the counters and the product name to the settings file.
 void SaveSettings();
