@@ -1,9 +1,12 @@
 #include "driver/send_state.h"
 
+#include "card/record.h"
 #include "driver/delivery.h"
 #include "driver/program.h"
 #include "screens/outside_line.h"
 #include "screens/status_window.h"
+#include "transfer/session.h"
+#include "transfer/status.h"
 
 namespace plov {
 
@@ -14,10 +17,10 @@ int TransmitCard(RunState& run) {
   BuildDialNumber(prefix, number, sizeof number);
   run.dialNumber = number;
   OpenStatusWindow(" Transmission Information ", "Status: ");
-  // The transfer session joins the program with the modem engine; until
-  // then no modem can be reached.
-  ShowStatus("Can't find a modem!");
-  int result = 104;  // no modem found
+  SetStatusCodeMode(1);
+  int result = RegisterByModem(StatusCallback, kLevelTrace, run.dataFilePath.c_str(), number,
+                               ThePublisher().logonId.c_str(), kDialAttempts, kConnectTimeout,
+                               kFirstPort, kBaudRate, kPlovProtocol, kBlockSize, kOptionBits);
   CloseStatusWindow();
   return result;
 }
