@@ -17,6 +17,14 @@ PlovLine::PlovLine(SerialRig& rig, int com) : line_(rig.line(com)) {
   rig.fake.platform.onIdle.push_back([this] { Poll(); });
 }
 
+void PlovLine::Reset() {
+  dataMode = false;
+  cursor_ = line_.sent.size();
+  commands.clear();
+  loginLines.clear();
+  blocks.clear();
+}
+
 void PlovLine::StartInDataMode(const std::string& k) {
   dataMode = true;
   key = k;
@@ -58,7 +66,7 @@ void PlovLine::Command(const std::string& c) {
     dataMode = true;
     return;
   }
-  bool hangUp = c == "ATH" || c == "ATQ0E1H";
+  bool hangUp = c == "ATH" || c == "ATQ0E1H" || c.rfind("+++", 0) == 0;
   if (hangUp && !answerHangUp) return;
   line_.Say("\r\nOK\r\n", replyIdles);
 }
@@ -77,8 +85,8 @@ void PlovLine::Unit(const std::string& unit) {
   } else {
     std::vector<uint8_t> bytes(unit.begin(), unit.end() - 1);
     int length = static_cast<int>(bytes.size());
-    int check = plov::DecodeBlock(std::span<uint8_t>(bytes), length, keyBuffer_,
-                                  plov::kEncodingPacked);
+    int check =
+        plov::DecodeBlock(std::span<uint8_t>(bytes), length, keyBuffer_, plov::kEncodingPacked);
     std::string data = check == 0 ? std::string(bytes.begin(), bytes.begin() + length)
                                   : std::string("<bad block>");
     blocks.push_back(data);

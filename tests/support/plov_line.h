@@ -19,8 +19,8 @@ class PlovLine {
   PlovLine(SerialRig& rig, int com);
 
   // Modem habits.
-  bool present = true;         // false: never answers anything
-  bool answerHangUp = true;    // false: +++, ATH and ATQ0E1H get no answer
+  bool present = true;       // false: never answers anything
+  bool answerHangUp = true;  // false: +++, ATH and ATQ0E1H get no answer
   std::string connect = "\r\nCONNECT 2400\r\n";
   int connectIdles = 20;
   int replyIdles = 2;
@@ -30,6 +30,8 @@ class PlovLine {
   std::function<std::string(int index, const std::string& line)> onLogin;
   std::function<std::string(int index, const std::string& data)> onBlock;
 
+  // Back to command mode with nothing heard (between calls of one test).
+  void Reset();
   // Starts in data mode with a known transfer key (for the block sender alone).
   void StartInDataMode(const std::string& key);
 

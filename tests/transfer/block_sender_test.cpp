@@ -73,11 +73,20 @@ TEST_F(BlockSenderTest, FileIsCutIntoBlocksAndEndedByAShortOne) {
       {"500 bytes: one block, no empty one", Pattern(500), {500}, Pattern(500)},
       {"exactly one chunk: an empty end block", full, {kChunk, 0}, full},
       {"empty file: one empty block", "", {0}, ""},
-      {"two chunks and a bit", Pattern(2 * kChunk + 5), {kChunk, kChunk, 5}, Pattern(2 * kChunk + 5)},
+      {"two chunks and a bit",
+       Pattern(2 * kChunk + 5),
+       {kChunk, kChunk, 5},
+       Pattern(2 * kChunk + 5)},
       {"^Z at the end is not sent", Pattern(499) + kZ, {499}, Pattern(499)},
-      {"^Z in the middle is sent", "ab" + std::string(1, kZ) + "cd", {5}, "ab\x1A" "cd"},
+      {"^Z in the middle is sent",
+       "ab" + std::string(1, kZ) + "cd",
+       {5},
+       "ab\x1A"
+       "cd"},
       {"^Z ending a chunk mid-file is sent, the next byte starts the next block",
-       zAtChunkEnd + Pattern(10), {kChunk, 10}, zAtChunkEnd + Pattern(10)},
+       zAtChunkEnd + Pattern(10),
+       {kChunk, 10},
+       zAtChunkEnd + Pattern(10)},
       // The byte behind such a ^Z is the file's last: it still goes out.
       {"one byte behind a ^Z at the chunk end", zAtChunkEnd + "Q", {kChunk, 1}, zAtChunkEnd + "Q"},
       {"a ^Z and then a final ^Z", zAtChunkEnd + kZ, {kChunk, 0}, zAtChunkEnd},
@@ -119,7 +128,7 @@ TEST_F(BlockSenderTest, NaksAndSilenceUseUpTheTries) {
     receiver.blocks.clear();
     receiver.onBlock = [&c](int i, const std::string&) {
       return static_cast<size_t>(i) < c.replies.size() ? c.replies[static_cast<size_t>(i)]
-                                                      : std::string();
+                                                       : std::string();
     };
     EXPECT_EQ(Send(Pattern(100), 1), c.result);
     EXPECT_EQ(receiver.blocks.size(), c.sends);

@@ -81,7 +81,7 @@ TEST_F(LoginExchangeTest, RepliesDecideHowOftenTheLineGoesOut) {
     testing_pc::StatusLog().clear();
     receiver.onLogin = [&c](int i, const std::string&) {
       return static_cast<size_t>(i) < c.replies.size() ? c.replies[static_cast<size_t>(i)]
-                                                      : std::string();
+                                                       : std::string();
     };
     int idlesBefore = rig.fake.platform.idles;
     EXPECT_EQ(Exchange(), c.result);

@@ -1,0 +1,54 @@
+// The program's status callback: the message of a report in the status
+// window, and Escape among the waiting keys.
+
+#include <gtest/gtest.h>
+
+#include "driver/delivery.h"
+#include "kit/kit.h"
+#include "kit/window_stack.h"
+#include "screens/status_window.h"
+#include "support/fake_platform.h"
+#include "transfer/session_flags.h"
+#include "transfer/status.h"
+
+namespace {
+
+class StatusCallbackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kit::ResetWindows();
+    plov::abortRequested = plov::abortPending = false;
+  }
+  void TearDown() override { plov::abortRequested = plov::abortPending = false; }
+  testing_pc::FakePc fake;
+};
+
+TEST_F(StatusCallbackTest, ShowsTheMessageOfACodeWithItsPlaceholders) {
+  plov::SetPlaceholder('P', "3");
+  plov::OpenStatusWindow(" Transmission Information ", "Status: ");
+  EXPECT_EQ(plov::StatusCallback(108), 0);
+  // Window rows 9-14, columns 12-67: interior row 1 is screen row 11, the
+  // text starts at interior column 10.
+  EXPECT_EQ(fake.pc.video.RowText(11).substr(23, 22), "Found a modem on COM3 ");
+  EXPECT_EQ(plov::StatusCallback(0), 0) << "a poll alone leaves the line";
+  EXPECT_EQ(fake.pc.video.RowText(11).substr(23, 21), "Found a modem on COM3");
+  plov::CloseStatusWindow();
+}
+
+TEST_F(StatusCallbackTest, EscapeAbortsAndLeavesTheKeysBehindIt) {
+  fake.pc.keyboard.Push(0x1E61);  // a
+  fake.pc.keyboard.Push(0x4800);  // Up
+  EXPECT_EQ(plov::StatusCallback(0), 0);
+  EXPECT_FALSE(fake.pc.keyboard.Waiting()) << "other keys are read and dropped";
+  EXPECT_FALSE(plov::abortRequested);
+
+  fake.pc.keyboard.Push(0x1E61);
+  fake.pc.keyboard.Push(kit::key::kEscape);
+  fake.pc.keyboard.Push(0x3062);  // b
+  EXPECT_EQ(plov::StatusCallback(0), 27);
+  EXPECT_TRUE(plov::abortRequested);
+  EXPECT_TRUE(plov::abortPending);
+  EXPECT_EQ(kit::NextKey(), 0x3062);
+}
+
+}  // namespace
