@@ -1,0 +1,243 @@
+// Registration by modem with the real programs: the card in a terminal
+// (tmux, 80 x 25), COM1 on the real plovmodem, which dials the real plovrecv.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/receiver_number.h"
+#include "support/plov_caller.h"
+#include "support/plovmodem_process.h"
+#include "support/temp_dir.h"
+#include "support/tmux_session.h"
+
+namespace {
+
+using testing_pc::ShellQuote;
+using testing_pc::TempDir;
+using testing_pc::TmuxSession;
+
+class ModemRegistration : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_TRUE(recv.started()) << recv.Log();
+    modem = std::make_unique<testing_plov::ModemProcess>(
+        dir.File("modem"),
+        std::vector<std::string>{"--dial", std::string(plov::kReceiverNumber) +
+                                               "=127.0.0.1:" + std::to_string(recv.port())});
+    ASSERT_TRUE(modem->started());
+  }
+  // The card in the directory, COM1 on the modem and no other serial port.
+  std::string CardCommand(const std::string& options) const {
+    return "cd " + ShellQuote(dir.path().string()) +
+           " && PLOVCARD_COM1=" + ShellQuote(dir.File("modem")) +
+           " PLOVCARD_COM2=/nonexistent PLOVCARD_COM3=/nonexistent PLOVCARD_COM4=/nonexistent " +
+           "PLOVCARD_LPT1=file:" + ShellQuote(dir.File("printer.out")) + " " +
+           ShellQuote(std::string(PLOV_BIN_DIR) + "/plovcard") + " -f . " + options +
+           "; echo \"card-exit=$?\"; sleep 60";
+  }
+  static void Key(const TmuxSession& tmux, const std::string& key) {
+    tmux.Send(key);
+    // Escape alone must not join the next key into an Alt combination.
+    if (key == "Escape") std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+  static void Text(const TmuxSession& tmux, const std::string& text) {
+    tmux.Send(ShellQuote(text), true);
+  }
+  std::string Export() {
+    int status = -1;
+    std::string out = testing_plov::RunExport(recv.dbPath(), status);
+    EXPECT_EQ(status, 0);
+    return out;
+  }
+
+  TempDir dir;
+  testing_plov::RecvProcess recv;
+  std::unique_ptr<testing_plov::ModemProcess> modem;
+};
+
+// A field of the exported registration without the blanks that pad it.
+std::string Field(const std::string& json, const std::string& field) {
+  std::string key = "\"" + field + "\":\"";
+  size_t at = json.find(key);
+  if (at == std::string::npos) return "<missing>";
+  at += key.size();
+  std::string value = json.substr(at, json.find('"', at) - at);
+  return value.substr(0, value.find_last_not_of(' ') + 1);
+}
+
+std::string Trimmed(const std::string& s) {
+  return s.substr(0, s.find_last_not_of(' ') + 1);
+}
+
+TEST_F(ModemRegistration, FormsTypedInTheTerminalReachTheReceiver) {
+  TmuxSession tmux(CardCommand(""));
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.WaitFor("Register Later")) << tmux.Capture();
+  Key(tmux, "Enter");
+
+  ASSERT_TRUE(tmux.WaitFor("Please provide the information below.")) << tmux.Capture();
+  Text(tmux, "john");
+  Key(tmux, "Tab");
+  Text(tmux, "smith");
+  Key(tmux, "Tab");
+  Text(tmux, "12 main st.");
+  Key(tmux, "Tab");
+  Key(tmux, "Tab");
+  Text(tmux, "springfield");
+  Key(tmux, "Tab");
+  Text(tmux, "il62701");  // the state is full after two letters
+  Key(tmux, "Tab");
+  Key(tmux, "Tab");
+  Text(tmux, "2175551234");  // full: on to the online-service list
+  Text(tmux, "c");
+  Text(tmux, "jo");
+  Key(tmux, "Tab");
+  Text(tmux, "example.com");
+  Key(tmux, "Tab");
+  Text(tmux, "42");  // full: on to the sex list
+  Key(tmux, "Escape");
+  Key(tmux, "Tab");  // past the date: the form ends
+  ASSERT_TRUE(tmux.WaitFor("Is this information correct?")) << tmux.Capture();
+  Key(tmux, "Enter");
+
+  ASSERT_TRUE(tmux.WaitFor("your computer.")) << tmux.Capture();
+  Key(tmux, "Tab");
+  Key(tmux, "Tab");  // the video card's list
+  Text(tmux, "v");
+  Text(tmux, "SB16");
+  Key(tmux, "Tab");
+  Text(tmux, "y");      // Windows
+  Key(tmux, "Escape");  // modem
+  Key(tmux, "Enter");   // CD-ROM drive
+  Text(tmux, "N");      // joystick
+  Key(tmux, "Tab");
+  ASSERT_TRUE(tmux.WaitFor("Is this information correct?")) << tmux.Capture();
+  Key(tmux, "Enter");
+
+  ASSERT_TRUE(tmux.WaitFor("What are your favorite types of games?")) << tmux.Capture();
+  Key(tmux, "Space");  // Action
+  Key(tmux, "Up");
+  Key(tmux, "Up");  // out of the form
+  ASSERT_TRUE(tmux.WaitFor("Is this information correct?")) << tmux.Capture();
+  Key(tmux, "Enter");
+
+  ASSERT_TRUE(tmux.WaitFor("Please indicate the computer or game platforms")) << tmux.Capture();
+  for (int i = 0; i < 17; ++i) Key(tmux, "Enter");
+  Key(tmux, "Space");  // the last box, which ends the form
+  ASSERT_TRUE(tmux.WaitFor("Is this information correct?")) << tmux.Capture();
+  Key(tmux, "Enter");
+
+  ASSERT_TRUE(tmux.WaitFor("Please choose your preferred registration method:")) << tmux.Capture();
+  Key(tmux, "Enter");  // Send
+  ASSERT_TRUE(tmux.WaitFor("outside line")) << tmux.Capture();
+  Key(tmux, "Enter");
+  ASSERT_TRUE(tmux.WaitFor("Registration Successful!", 60000)) << tmux.Capture();
+  Text(tmux, "c");
+  ASSERT_TRUE(tmux.WaitFor("card-exit=0")) << tmux.Capture();
+
+  std::string json = Export();
+  const std::vector<std::pair<std::string, std::string>> typed = {
+      {"productName", "SKYRIFT"},
+      {"firstName", "John"},
+      {"lastName", "Smith"},
+      {"address1", "12 main st."},
+      {"city", "springfield"},
+      {"state", "IL"},
+      {"zip", "62701"},
+      {"country", "USA"},
+      {"phone", "2175551234"},
+      {"onlineService", "Compuserve"},
+      {"emailUser", "jo"},
+      {"emailDomain", "example.com"},
+      {"age", "42"},
+      {"videoCard", "VGA"},
+      {"soundCard", "SB16"},
+      {"windows", "Yes"},
+      {"cdRom", "Yes"},
+      {"customerCode", "05801"},
+  };
+  for (const auto& [field, value] : typed) {
+    EXPECT_EQ(Field(json, field), value) << field;
+  }
+  EXPECT_EQ(json.find("\n"), json.size() - 1) << "one registration";
+  std::string ini = TempDir::ReadBytes(dir.File("PLOVCARD.INI"));
+  EXPECT_NE(ini.find("counts=1 1 0\r\n"), std::string::npos) << ini;
+  EXPECT_EQ(dir.Listing(), "PLOVCARD.INI PLOVCARD.TXT modem") << "the data file is gone";
+}
+
+// The card data file of test mode, as the forms would write it.
+std::vector<std::string> TestCardFields() {
+  return {"SKYRIFT",  "Grace",
+          "Hopper",   "1 Navy Yard",
+          "",         "Arlington",
+          "VA",       "22202",
+          "USA",      "7035550100",
+          "85",       "Female",
+          "",         "grace",
+          "navy.mil", "121226",
+          "80486",    "8",
+          "VGA",      "None",
+          "Yes",      "Yes",
+          "No ",      "No ",
+          "540",      "X  X           ",
+          ">3",       "X                   "};
+}
+
+TEST_F(ModemRegistration, TestModeSendsItsFileUnchanged) {
+  std::vector<std::string> fields = TestCardFields();
+  TempDir::WriteBytes(dir.File("PLOVTEST.DAT"), testing_plov::CardFile(fields));
+  TmuxSession tmux(CardCommand("-t"));
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.WaitFor("Register Later")) << tmux.Capture();
+  Key(tmux, "Enter");
+  ASSERT_TRUE(tmux.WaitFor("outside line")) << tmux.Capture();
+  Key(tmux, "Enter");
+  ASSERT_TRUE(tmux.WaitFor("Registration Successful!", 60000)) << tmux.Capture();
+  Text(tmux, "c");
+  ASSERT_TRUE(tmux.WaitFor("card-exit=0")) << tmux.Capture();
+
+  std::string json = Export();
+  const char* names[] = {
+      "productName",   "firstName", "lastName",       "address1",     "address2", "city",
+      "state",         "zip",       "country",        "phone",        "age",      "sex",
+      "onlineService", "emailUser", "emailDomain",    "purchaseDate", "cpu",      "memoryMb",
+      "videoCard",     "soundCard", "windows",        "modem",        "cdRom",    "joystick",
+      "hardDiskMb",    "gameTypes", "gamesPurchased", "platforms"};
+  for (size_t i = 0; i < fields.size(); ++i) {
+    EXPECT_EQ(Field(json, names[i]), Trimmed(fields[i])) << names[i];
+  }
+  EXPECT_EQ(Field(json, "customerCode"), "05801");
+  EXPECT_NE(TempDir::ReadBytes(dir.File("PLOVCARD.INI")).find("counts=1 1 0\r\n"),
+            std::string::npos);
+}
+
+TEST_F(ModemRegistration, EscapeDuringTheTransmissionLeadsToTheFailureDialog) {
+  TempDir::WriteBytes(dir.File("PLOVTEST.DAT"), testing_plov::CardFile(TestCardFields()));
+  TmuxSession tmux(CardCommand("-t"));
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.WaitFor("Register Later")) << tmux.Capture();
+  Key(tmux, "Enter");
+  ASSERT_TRUE(tmux.WaitFor("outside line")) << tmux.Capture();
+  Key(tmux, "Enter");
+  // Escape as soon as the transmission shows: the next keyboard poll of
+  // the session, whatever phase it is in, takes it.
+  ASSERT_TRUE(tmux.WaitFor("Transmission Information", 20000)) << tmux.Capture();
+  Key(tmux, "Escape");
+  ASSERT_TRUE(tmux.WaitFor("Transmission Problem!", 30000)) << tmux.Capture();
+  std::string screen = tmux.Capture();
+  EXPECT_NE(screen.find("Retry"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Print"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Bypass"), std::string::npos) << screen;
+  Text(tmux, "b");
+  ASSERT_TRUE(tmux.WaitFor("card-exit=0")) << tmux.Capture();
+  EXPECT_EQ(Export(), "") << "nothing was registered";
+  EXPECT_NE(TempDir::ReadBytes(dir.File("PLOVCARD.INI")).find("counts=1 0 0\r\n"),
+            std::string::npos);
+}
+
+}  // namespace
