@@ -21,7 +21,10 @@ if [ -x "$bin/plovrecv" ] && [ -x "$bin/plovmodem" ]; then
   "$bin/plovrecv" --listen "127.0.0.1:$port" --db "$run_dir/registrations.db" \
     2>>"$run_dir/plovrecv.log" &
   pids+=($!)
-  "$bin/plovmodem" --link "$run_dir/modem" --default "127.0.0.1:$port" \
+  # The modem connects the card's receiver number (the one the card dials,
+  # with or without an outside-line prefix) to the receiving system.
+  number="$(sed -n 's/.*kReceiverNumber = "\([0-9]*\)".*/\1/p' "$top/src/driver/receiver_number.h")"
+  "$bin/plovmodem" --link "$run_dir/modem" --dial "${number:-18005550199}=127.0.0.1:$port" \
     2>>"$run_dir/plovmodem.log" &
   pids+=($!)
   for _ in $(seq 50); do [ -e "$run_dir/modem" ] && break; sleep 0.1; done
