@@ -53,6 +53,20 @@ TEST(EndToEnd, TypedCardIsWrittenAndPrintedOnAFilePrinter) {
   EXPECT_EQ(dir.Listing(), "PLOVCARD.INI PLOVCARD.TXT printer.out") << "the data file is gone";
 }
 
+TEST(EndToEnd, BypassAtTheMethodChoiceCountsADecline) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  TmuxSession tmux(Card(dir.path().string(), ""));
+  ASSERT_TRUE(tmux.started());
+  std::string failure;
+  ASSERT_TRUE(testing_pc::TypeCompleteCard(tmux, &failure)) << failure;
+  tmux.Send("b");
+  ASSERT_TRUE(tmux.WaitFor("card-exit=0")) << tmux.Capture();
+  EXPECT_EQ(TempDir::ReadBytes(dir.File("PLOVCARD.INI")),
+            "[STAMP]\r\nname=SKYRIFT\r\ncounts=1 0 1\r\n");
+  EXPECT_EQ(dir.Listing(), "PLOVCARD.INI PLOVCARD.TXT");
+}
+
 class CardThroughCups : public testing_pc::CupsQueue {};
 
 TEST_F(CardThroughCups, TypedCardReachesTheQueueByteForByte) {

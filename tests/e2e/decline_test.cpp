@@ -74,3 +74,20 @@ TEST(EndToEnd, RefusesToRunOutsideATerminal) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EndToEnd, TerminalSmallerThan80By25IsRefused) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  TmuxSession tmux(CardCommand(dir), 70, 20);
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.WaitFor("card-exit=255")) << tmux.Capture();
+  std::string screen = tmux.Capture();
+  std::erase(screen, '\n');  // the message wraps at 70 columns
+  EXPECT_NE(screen.find("the terminal must be at least 80 columns by 25 lines"), std::string::npos)
+      << screen;
+  EXPECT_EQ(dir.Listing(), "");
+}
+
+}  // namespace
