@@ -33,6 +33,7 @@ std::string ScreenWriter::Update(const pc::VideoBuffer& video) {
       const pc::Cell& cell = cells[r][c];
       if (!full && cell == shown_[r][c]) continue;
       shown_[r][c] = cell;
+      if (r >= visibleRows_ || c >= visibleCols_) continue;
       if (r != row_ || c != col_) out += codes_.move(r, c);
       if (cell.attr != attr_) {
         out += codes_.colours(cell.attr);
@@ -44,10 +45,11 @@ std::string ScreenWriter::Update(const pc::VideoBuffer& video) {
       col_ = c + 1;
       // Past the last column the terminal's cursor is in its wrap state:
       // address it afresh before the next cell.
-      if (col_ >= pc::kCols) row_ = col_ = -1;
+      if (col_ >= pc::kCols || col_ >= visibleCols_) row_ = col_ = -1;
     }
   }
-  int visible = video.cursorVisible ? 1 : 0;
+  bool inside = video.cursorRow < visibleRows_ && video.cursorCol < visibleCols_;
+  int visible = video.cursorVisible && inside ? 1 : 0;
   if (visible && (video.cursorRow != row_ || video.cursorCol != col_)) {
     out += codes_.move(video.cursorRow, video.cursorCol);
     row_ = video.cursorRow;

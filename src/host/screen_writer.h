@@ -33,6 +33,14 @@ class ScreenWriter {
   std::string Update(const pc::VideoBuffer& video);
   void Invalidate() { full_ = true; }
 
+  // The terminal's size: cells beyond it are not sent (a terminal made
+  // smaller than 80 x 25 shows the top-left part instead of wrapped rows).
+  void Resize(int rows, int cols) {
+    visibleRows_ = rows;
+    visibleCols_ = cols;
+    full_ = true;
+  }
+
   // The bytes that leave the terminal's attributes and cursor as found.
   std::string Finish() const;
 
@@ -43,6 +51,7 @@ class ScreenWriter {
   int attr_ = -1;            // the terminal's current attribute; -1 unknown
   int row_ = -1, col_ = -1;  // where the terminal's cursor stands; -1 unknown
   int cursorVisible_ = -1;
+  int visibleRows_ = pc::kRows, visibleCols_ = pc::kCols;
 };
 
 // The UTF-8 bytes of a code point.

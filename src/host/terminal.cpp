@@ -251,7 +251,7 @@ bool Terminal::ReadInput(pc::Pc& pc) {
     int kind = get_wch(&ch);
     if (kind == ERR) break;
     if (kind == KEY_CODE_YES && ch == KEY_RESIZE) {
-      if (writer_) writer_->Invalidate();
+      if (writer_) writer_->Resize(LINES, COLS);
       continue;
     }
     bool alt = false;

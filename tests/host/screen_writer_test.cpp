@@ -86,4 +86,18 @@ TEST(ScreenWriter, SendsOnlyWhatChangedWithTheFewestCodes) {
   EXPECT_EQ(writer.Finish(), "RS");
 }
 
+TEST(ScreenWriter, ASmallerTerminalGetsOnlyWhatFitsAndNoWrappedRows) {
+  host::ScreenWriter writer(FakeCodes());
+  pc::VideoBuffer video;
+  video.Clear({'.', 0x1B});
+  video.cursorRow = 22;  // below the visible rows: not shown
+  writer.Resize(20, 70);
+  std::string out = writer.Update(video);
+  EXPECT_EQ(out.find("<20,"), std::string::npos);
+  EXPECT_EQ(out.find("<0,0>{1B}" + std::string(70, '.') + "<1,0>"), 1u);
+  EXPECT_EQ(out.back(), 'H');
+  writer.Resize(25, 80);
+  EXPECT_NE(writer.Update(video).find("<24,0>"), std::string::npos) << "all again when it grows";
+}
+
 }  // namespace
