@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   int runs = argc > 1 ? std::atoi(argv[1]) : 20;
   char dirTemplate[] = "/tmp/plovbench.XXXXXX";
   std::string dir = mkdtemp(dirTemplate);
-  std::vector<double> startMs, firstBytes, moveBytes;
+  std::vector<double> startMs, firstBytes, moveBytes, typeBytes;
   long peakKb = 0;
   for (int i = 0; i < runs; ++i) {
     std::string ini = dir + "/PLOVCARD.INI";
@@ -88,8 +88,16 @@ int main(int argc, char** argv) {
       std::string out = ReadBurst(c.master, 60, &last);
       moveBytes.push_back(static_cast<double>(out.size()));
     }
-    ssize_t ignored = write(c.master, "l", 1);
+    // Into the personal form: bytes for each character typed into a field.
+    ssize_t ignored = write(c.master, "\r", 1);
+    ReadBurst(c.master, 150, &last);
+    for (int k = 0; k < 16; ++k) {
+      ignored = write(c.master, "n", 1);
+      std::string out = ReadBurst(c.master, 40, &last);
+      typeBytes.push_back(static_cast<double>(out.size()));
+    }
     (void)ignored;
+    kill(c.pid, SIGTERM);
     ReadBurst(c.master, 100, &last);
     int status = 0;
     rusage usage{};
@@ -103,6 +111,8 @@ int main(int argc, char** argv) {
   std::printf("bytes of the first screen            median %.0f\n", Median(firstBytes));
   std::printf("bytes per Left/Right in the menu     median %.0f  max %.0f\n", Median(moveBytes),
               *std::max_element(moveBytes.begin(), moveBytes.end()));
+  std::printf("bytes per character typed in a field  median %.0f  max %.0f\n", Median(typeBytes),
+              *std::max_element(typeBytes.begin(), typeBytes.end()));
   std::printf("peak resident memory (kB)            %ld\n", peakKb);
   std::string cleanup = "rm -rf " + dir;
   return system(cleanup.c_str()) == 0 ? 0 : 1;

@@ -9,9 +9,16 @@
 #include <string_view>
 #include <utility>
 
+#include "host/cups_library.h"
+
 namespace host {
 
 namespace {
+
+// Only called once LoadCupsLibrary() has answered (Connect checks it).
+const CupsLibrary& Cups() {
+  return *LoadCupsLibrary();
+}
 
 constexpr uint8_t kReady = pc::kPrinterNotBusy | pc::kPrinterSelected;
 constexpr auto kStateMaxAge = std::chrono::milliseconds(500);
@@ -20,14 +27,14 @@ constexpr const char* kDocumentName = "PLOVCARD.TXT";
 
 struct HttpCloser {
   void operator()(http_t* http) const {
-    if (http != nullptr) httpClose(http);
+    if (http != nullptr) Cups().httpClose(http);
   }
 };
 using HttpPtr = std::unique_ptr<http_t, HttpCloser>;
 
 struct IppDelete {
   void operator()(ipp_t* ipp) const {
-    if (ipp != nullptr) ippDelete(ipp);
+    if (ipp != nullptr) Cups().ippDelete(ipp);
   }
 };
 using IppPtr = std::unique_ptr<ipp_t, IppDelete>;
@@ -38,11 +45,12 @@ int GiveUp(http_t*, void*) {
 }
 
 HttpPtr Connect(const CupsServer& server) {
-  std::string host = server.host.empty() ? std::string(cupsServer()) : server.host;
-  int port = server.port > 0 ? server.port : ippPort();
-  HttpPtr http(httpConnect2(host.c_str(), port, nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                            server.connectMs, nullptr));
-  if (http) httpSetTimeout(http.get(), server.ioSeconds, GiveUp, nullptr);
+  if (LoadCupsLibrary() == nullptr) return nullptr;
+  std::string host = server.host.empty() ? std::string(Cups().cupsServer()) : server.host;
+  int port = server.port > 0 ? server.port : Cups().ippPort();
+  HttpPtr http(Cups().httpConnect2(host.c_str(), port, nullptr, AF_UNSPEC, Cups().cupsEncryption(),
+                                   1, server.connectMs, nullptr));
+  if (http) Cups().httpSetTimeout(http.get(), server.ioSeconds, GiveUp, nullptr);
   return http;
 }
 
@@ -50,7 +58,7 @@ HttpPtr Connect(const CupsServer& server) {
 // (no such queue, not accepting jobs, bad request) is an I/O error; no
 // answer at all is a time-out.
 uint8_t FailureStatus() {
-  ipp_status_t error = cupsLastError();
+  ipp_status_t error = Cups().cupsLastError();
   bool refused = (error >= IPP_STATUS_ERROR_BAD_REQUEST && error < IPP_STATUS_ERROR_INTERNAL) ||
                  error == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS;
   return refused ? pc::kPrinterIoError : pc::kPrinterTimeOut;
@@ -73,7 +81,7 @@ std::string_view Trim(std::string_view s) {
 // The user's default queue (LPDEST, PRINTER, then the server's default);
 // empty when there is none or the server did not answer.
 std::string DefaultQueue(http_t* http) {
-  const char* name = cupsGetDefault2(http);
+  const char* name = Cups().cupsGetDefault2(http);
   return name != nullptr ? std::string(name) : std::string();
 }
 
@@ -81,31 +89,32 @@ std::string DefaultQueue(http_t* http) {
 // request on the given connection, nothing looked up anywhere else.
 uint8_t QueueState(http_t* http, const std::string& name) {
   char uri[HTTP_MAX_URI];
-  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                   "/printers/%s", name.c_str());
-  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  std::string resource = "/printers/" + name;
+  Cups().httpAssembleURI(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost",
+                         Cups().ippPort(), resource.c_str());
+  ipp_t* request = Cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
   static const char* const kWanted[] = {"printer-is-accepting-jobs", "printer-state",
                                         "printer-state-reasons"};
-  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr,
-                kWanted);
-  IppPtr response(cupsDoRequest(http, request, "/"));
-  if (!response || ippGetStatusCode(response.get()) > IPP_STATUS_OK_CONFLICTING) {
+  Cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3,
+                       nullptr, kWanted);
+  IppPtr response(Cups().cupsDoRequest(http, request, "/"));
+  if (!response || Cups().ippGetStatusCode(response.get()) > IPP_STATUS_OK_CONFLICTING) {
     return FailureStatus();
   }
 
   std::string accepting, state, reasons;
   if (ipp_attribute_t* a =
-          ippFindAttribute(response.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN)) {
-    accepting = ippGetBoolean(a, 0) ? "true" : "false";
+          Cups().ippFindAttribute(response.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN)) {
+    accepting = Cups().ippGetBoolean(a, 0) ? "true" : "false";
   }
-  if (ipp_attribute_t* a = ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM)) {
-    state = std::to_string(ippGetInteger(a, 0));
+  if (ipp_attribute_t* a = Cups().ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM)) {
+    state = std::to_string(Cups().ippGetInteger(a, 0));
   }
   if (ipp_attribute_t* a =
-          ippFindAttribute(response.get(), "printer-state-reasons", IPP_TAG_KEYWORD)) {
-    for (int i = 0; i < ippGetCount(a); ++i) {
-      if (const char* reason = ippGetString(a, i, nullptr)) {
+          Cups().ippFindAttribute(response.get(), "printer-state-reasons", IPP_TAG_KEYWORD)) {
+    for (int i = 0; i < Cups().ippGetCount(a); ++i) {
+      if (const char* reason = Cups().ippGetString(a, i, nullptr)) {
         if (!reasons.empty()) reasons += ',';
         reasons += reason;
       }
@@ -192,23 +201,24 @@ uint8_t CupsPrinterLink::SubmitPage() {
   std::string name = queue_.empty() ? DefaultQueue(http.get()) : queue_;
   if (name.empty()) return FailureStatus();
 
-  int job = cupsCreateJob(http.get(), name.c_str(), kJobTitle, 0, nullptr);
+  int job = Cups().cupsCreateJob(http.get(), name.c_str(), kJobTitle, 0, nullptr);
   if (job <= 0) return FailureStatus();
 
   uint8_t result = kReady;
-  if (cupsStartDocument(http.get(), name.c_str(), job, kDocumentName, CUPS_FORMAT_RAW, 1) !=
+  if (Cups().cupsStartDocument(http.get(), name.c_str(), job, kDocumentName, CUPS_FORMAT_RAW, 1) !=
       HTTP_STATUS_CONTINUE) {
     result = FailureStatus();
-  } else if (cupsWriteRequestData(http.get(), page_.data(), page_.size()) != HTTP_STATUS_CONTINUE) {
-    cupsFinishDocument(http.get(), name.c_str());
+  } else if (Cups().cupsWriteRequestData(http.get(), page_.data(), page_.size()) !=
+             HTTP_STATUS_CONTINUE) {
+    Cups().cupsFinishDocument(http.get(), name.c_str());
     result = FailureStatus();
-  } else if (cupsFinishDocument(http.get(), name.c_str()) != IPP_STATUS_OK) {
+  } else if (Cups().cupsFinishDocument(http.get(), name.c_str()) != IPP_STATUS_OK) {
     result = FailureStatus();
   }
   if (result != kReady) {
     // The job must not print later on its own while the page is retried.
     HttpPtr again = Connect(server_);
-    if (again) cupsCancelJob2(again.get(), name.c_str(), job, 0);
+    if (again) Cups().cupsCancelJob2(again.get(), name.c_str(), job, 0);
   }
   return result;
 }
@@ -220,7 +230,7 @@ bool CupsHasDefaultDestination(const CupsServer& server) {
   if (name.empty()) return false;
   // A queue that is there counts, even stopped or refusing jobs for now.
   return QueueState(http.get(), name) != pc::kPrinterTimeOut &&
-         cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND;
+         Cups().cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND;
 }
 
 }  // namespace host

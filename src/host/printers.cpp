@@ -1,5 +1,7 @@
 #include "host/printers.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -19,6 +21,18 @@ constexpr const char* kVariables[pc::kPrinterPorts] = {"PLOVCARD_LPT1", "PLOVCAR
 std::unique_ptr<pc::PrinterBios> attached;
 
 }  // namespace
+
+bool CupsServerConfigured() {
+  // Looked at without loading the CUPS library or asking the server, so that
+  // start-up stays quick; the default queue itself is asked for when the
+  // card is printed.
+  const char* server = std::getenv("CUPS_SERVER");
+  if (server != nullptr && server[0] != '\0') return true;
+  for (const char* path :
+       {"/run/cups/cups.sock", "/var/run/cups/cups.sock", "/etc/cups/client.conf"})
+    if (access(path, F_OK) == 0) return true;
+  return false;
+}
 
 PrinterSetting ParsePrinterSetting(std::string_view value) {
   using Kind = PrinterSetting::Kind;
@@ -74,13 +88,7 @@ std::unique_ptr<pc::PrinterBios> MakePrinterBios(
 
 std::vector<std::string> AttachPrinters(pc::Pc& pc) {
   auto settings = PrinterSettingsFromEnvironment([](const char* name) { return std::getenv(name); },
-                                                 [] {
-                                                   // Asked once at start-up: keep it short.
-                                                   CupsServer quick;
-                                                   quick.connectMs = 1000;
-                                                   quick.ioSeconds = 2.0;
-                                                   return CupsHasDefaultDestination(quick);
-                                                 });
+                                                 CupsServerConfigured);
   std::vector<std::string> problems;
   for (int port = 0; port < pc::kPrinterPorts; ++port) {
     if (settings[port].kind != PrinterSetting::Kind::kInvalid) continue;

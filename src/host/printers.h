@@ -52,6 +52,11 @@ std::unique_ptr<pc::PrinterBios> MakePrinterBios(
 // they stay until DetachPrinters. Returns one line for each variable that
 // could not be understood (that port then has no printer).
 std::vector<std::string> AttachPrinters(pc::Pc& pc);
+
+// Whether this machine names a CUPS server (a local scheduler's socket, a
+// client configuration or CUPS_SERVER): then, with no PLOVCARD_LPTn set,
+// LPT1 is the default CUPS queue.
+bool CupsServerConfigured();
 void DetachPrinters(pc::Pc& pc);
 
 }  // namespace host

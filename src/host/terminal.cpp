@@ -14,6 +14,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "host/cp437.h"
 #include "pc/pc.h"
@@ -81,6 +82,46 @@ int KeyNumber(const char* capability) {
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
+std::string Cap(const char* name) {
+  char* cap = tigetstr(const_cast<char*>(name));
+  if (cap == nullptr || cap == reinterpret_cast<char*>(-1)) return {};
+  return cap;
+}
+
+std::string Param(const char* name, int a, int b = 0) {
+  char* cap = tigetstr(const_cast<char*>(name));
+  if (cap == nullptr || cap == reinterpret_cast<char*>(-1)) return {};
+  char* text = tiparm(cap, a, b);
+  return text != nullptr ? std::string(text) : std::string();
+}
+
+// "ESC [ 34 m" and "ESC [ 47 m" become "ESC [ 34 ; 47 m".
+std::string JoinSgr(const std::string& a, const std::string& b) {
+  auto plain = [](const std::string& s) {
+    return s.size() > 3 && s.compare(0, 2, "\x1b[") == 0 && s.back() == 'm' &&
+           s.find('\x1b', 1) == std::string::npos;
+  };
+  if (!plain(a) || !plain(b)) return a + b;
+  return a.substr(0, a.size() - 1) + ";" + b.substr(2);
+}
+
+void WriteAll(const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{STDOUT_FILENO, POLLOUT, 0};
+      poll(&p, 1, 100);
+    } else {
+      return;  // the terminal is gone
+    }
+  }
+}
+
 Terminal* activeTerminal = nullptr;
 
 void StopAtExit() {
@@ -133,14 +174,11 @@ bool Terminal::Start(const char** reason) {
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
   set_escdelay(25);
-  if (has_colors()) {
-    start_color();
-    // Every cell carries its own colours; letting pair 0 be the terminal's
-    // defaults keeps the reset ncurses sends after each update short.
-    use_default_colors();
-    colour_ = true;
-    manyColours_ = COLORS >= 16 && COLOR_PAIRS > 128;
-  }
+  if (has_colors()) start_color();
+  // ncurses clears the screen once; from then on every byte of the display
+  // comes from the screen writer, and ncurses reads the keys.
+  refresh();
+  writer_ = std::make_unique<ScreenWriter>(ReadCodes());
   modified_.ctrlLeft = KeyNumber("kLFT5");
   modified_.ctrlRight = KeyNumber("kRIT5");
   modified_.ctrlHome = KeyNumber("kHOM5");
@@ -148,9 +186,6 @@ bool Terminal::Start(const char** reason) {
   modified_.ctrlUp = KeyNumber("kUP5");
   modified_.ctrlDown = KeyNumber("kDN5");
   if (wakeFd_ < 0) wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  pairReady_.fill(false);
-  fullRedraw_ = true;
-  shownCursorVisible_ = -1;
   active_ = true;
   if (activeTerminal == nullptr) std::atexit(StopAtExit);
   activeTerminal = this;
@@ -160,7 +195,8 @@ bool Terminal::Start(const char** reason) {
 void Terminal::Stop() {
   if (!active_) return;
   active_ = false;
-  curs_set(1);
+  if (writer_) WriteAll(writer_->Finish());
+  writer_.reset();
   endwin();
   delscreen(screen_);
   screen_ = nullptr;
@@ -175,63 +211,37 @@ void Terminal::Wake() {
   (void)ignored;
 }
 
-short Terminal::PairFor(uint8_t attr) {
-  if (!colour_) return 0;
-  uint8_t fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
-  short pair;
-  if (manyColours_) {
-    pair = static_cast<short>(1 + bg * 16 + fg);
-    if (!pairReady_[pair]) {
-      short fgColour = static_cast<short>(kCursesColour[fg & 7] + (fg & 8));
-      init_pair(pair, fgColour, kCursesColour[bg]);
-      pairReady_[pair] = true;
-    }
-  } else {
-    pair = static_cast<short>(1 + bg * 8 + (fg & 7));
-    if (pair >= COLOR_PAIRS) return 0;
-    if (!pairReady_[pair]) {
-      init_pair(pair, kCursesColour[fg & 7], kCursesColour[bg]);
-      pairReady_[pair] = true;
+TerminalCodes Terminal::ReadCodes() {
+  TerminalCodes codes;
+  codes.reset = Cap("sgr0");
+  codes.hideCursor = Cap("civis");
+  codes.showCursor = Cap("cnorm");
+  codes.move = [](int row, int col) { return Param("cup", row, col); };
+  std::array<std::string, 256> table;
+  bool colour = has_colors();
+  bool many = colour && COLORS >= 16;
+  std::string bold = Cap("bold"), reverse = Cap("rev");
+  for (int attr = 0; attr < 256; ++attr) {
+    int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+    std::string& text = table[static_cast<size_t>(attr)];
+    if (many) {
+      text = JoinSgr(Param("setaf", kCursesColour[fg & 7] + (fg & 8)),
+                     Param("setab", kCursesColour[bg]));
+    } else if (colour) {
+      text = codes.reset + ((fg & 8) ? bold : std::string()) +
+             JoinSgr(Param("setaf", kCursesColour[fg & 7]), Param("setab", kCursesColour[bg]));
+    } else {
+      text = codes.reset + (bg != 0 ? reverse : std::string()) + ((fg & 8) ? bold : std::string());
     }
   }
-  return pair;
+  codes.colours = [table](uint8_t attr) { return table[attr]; };
+  return codes;
 }
 
 void Terminal::Present(const pc::VideoBuffer& video) {
-  bool changed = false;
-  if (fullRedraw_) {
-    clearok(curscr, TRUE);
-    changed = true;
-  }
-  const auto& cells = video.cells();
-  for (int r = 0; r < pc::kRows; ++r) {
-    for (int c = 0; c < pc::kCols; ++c) {
-      const pc::Cell& cell = cells[r][c];
-      if (!fullRedraw_ && cell == shown_[r][c]) continue;
-      shown_[r][c] = cell;
-      changed = true;
-      wchar_t text[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch)), L'\0'};
-      attr_t attrs = A_NORMAL;
-      if (!manyColours_ && (cell.attr & 0x08)) attrs |= A_BOLD;
-      if (!colour_ && (cell.attr & 0x70)) attrs |= A_REVERSE;
-      cchar_t cc;
-      setcchar(&cc, text, attrs, PairFor(cell.attr), nullptr);
-      mvadd_wch(r, c, &cc);
-    }
-  }
-  fullRedraw_ = false;
-  int visible = video.cursorVisible ? 1 : 0;
-  if (visible != shownCursorVisible_) {
-    curs_set(visible);
-    shownCursorVisible_ = visible;
-    changed = true;
-  }
-  if (video.cursorRow != shownCursorRow_ || video.cursorCol != shownCursorCol_) changed = true;
-  if (!changed) return;
-  shownCursorRow_ = video.cursorRow;
-  shownCursorCol_ = video.cursorCol;
-  if (visible) move(video.cursorRow, video.cursorCol);
-  refresh();
+  if (!writer_) return;
+  std::string bytes = writer_->Update(video);
+  if (!bytes.empty()) WriteAll(bytes);
 }
 
 bool Terminal::ReadInput(pc::Pc& pc) {
@@ -241,7 +251,7 @@ bool Terminal::ReadInput(pc::Pc& pc) {
     int kind = get_wch(&ch);
     if (kind == ERR) break;
     if (kind == KEY_CODE_YES && ch == KEY_RESIZE) {
-      fullRedraw_ = true;
+      if (writer_) writer_->Resize(LINES, COLS);
       continue;
     }
     bool alt = false;

@@ -7,8 +7,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "host/key_decoder.h"
+#include "host/screen_writer.h"
 #include "pc/platform.h"
 #include "pc/video.h"
 
@@ -31,18 +33,12 @@ class Terminal : public pc::Platform {
  private:
   void Present(const pc::VideoBuffer& video);
   bool ReadInput(pc::Pc& pc);
-  short PairFor(uint8_t attr);
+  static TerminalCodes ReadCodes();
 
   ::screen* screen_ = nullptr;
   bool active_ = false;
   int wakeFd_ = -1;
-  bool fullRedraw_ = true;
-  pc::VideoBuffer::Screen shown_{};
-  int shownCursorRow_ = -1, shownCursorCol_ = -1;
-  int shownCursorVisible_ = -1;
-  std::array<bool, 256> pairReady_{};
-  bool manyColours_ = false;
-  bool colour_ = false;
+  std::unique_ptr<ScreenWriter> writer_;
   ModifiedKeyCodes modified_;
 };
 

@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "kit/kit.h"
+#include "pc/mouse.h"
 #include "pc/pc.h"
 
 namespace kit {
@@ -41,10 +42,10 @@ uint16_t NextKey() {
 }
 
 void MoveMouse(int row, int col) {
-  // The pointer is the terminal's own; a PC mouse driver, when one is
-  // attached, is told where to put it.
-  (void)row;
-  (void)col;
+  // On the Linux host the pointer is the terminal's own and no PC mouse
+  // driver is attached; where one is, it is told where to put the pointer.
+  pc::MouseDriver* mouse = pc::ThePc().mouse;
+  if (mouse != nullptr && mouse->Present()) mouse->SetPosition(col * 8, row * 8);
 }
 
 }  // namespace kit

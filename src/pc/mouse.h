@@ -15,6 +15,12 @@ class MouseDriver {
   virtual bool Present() const { return true; }
   // Function 24h: type in CH (4 = PS/2), IRQ in CL.
   virtual void GetInfo(uint8_t& type, uint8_t& irq) const = 0;
+  // Function 04h: put the pointer at (x, y) in the driver's text-mode
+  // coordinates, eight per character cell.
+  virtual void SetPosition(int x, int y) {
+    (void)x;
+    (void)y;
+  }
 };
 
 }  // namespace pc

@@ -74,3 +74,39 @@ TEST(EndToEnd, RefusesToRunOutsideATerminal) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EndToEnd, TerminalSmallerThan80By25IsRefused) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  TmuxSession tmux(CardCommand(dir), 70, 20);
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.WaitFor("card-exit=255")) << tmux.Capture();
+  std::string screen = tmux.Capture();
+  std::erase(screen, '\n');  // the message wraps at 70 columns
+  EXPECT_NE(screen.find("the terminal must be at least 80 columns by 25 lines"), std::string::npos)
+      << screen;
+  EXPECT_EQ(dir.Listing(), "");
+}
+
+TEST(EndToEnd, ResizingMidFormRedrawsTheWholeScreen) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  TmuxSession tmux(CardCommand(dir));
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.WaitFor("Register Later")) << tmux.Capture();
+  tmux.Send("Enter");
+  ASSERT_TRUE(tmux.WaitFor("First name")) << tmux.Capture();
+  tmux.Send("jo", true);
+  tmux.Resize(60, 15);
+  ASSERT_TRUE(tmux.WaitFor("Please provide the info")) << tmux.Capture();
+  tmux.Send("hn", true);
+  tmux.Resize(80, 25);
+  ASSERT_TRUE(tmux.WaitFor("Date Purchased")) << tmux.Capture();
+  std::string screen = tmux.Capture();
+  EXPECT_NE(screen.find("First name      [John"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\u2514"), std::string::npos) << "the bottom corner is back";
+}
+
+}  // namespace

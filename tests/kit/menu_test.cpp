@@ -4,6 +4,7 @@
 
 #include "kit/kit.h"
 #include "kit/window_stack.h"
+#include "pc/mouse.h"
 #include "support/fake_platform.h"
 
 namespace {
@@ -126,6 +127,34 @@ TEST_F(MenuTest, PushedKeyIsReadBeforeTyping) {
   kit::MenuItem(0, 10, "Print", 'P', 2);
   kit::MenuEnd(1, kit::kMenuBar, 0, 0, 0x1E, 0x1E, 0x1E, 0x74);
   EXPECT_EQ(kit::MenuRun(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+struct RecordingMouse : pc::MouseDriver {
+  void GetInfo(uint8_t& type, uint8_t& irq) const override {
+    type = 4;
+    irq = 12;
+  }
+  void SetPosition(int x, int y) override {
+    lastX = x;
+    lastY = y;
+  }
+  int lastX = -1, lastY = -1;
+};
+
+TEST(MoveMouse, MovesTheDriversPointerToTheCellWhenOneIsPresent) {
+  testing_pc::FakePc fake;
+  kit::MoveMouse(3, 4);  // no driver: nothing happens
+  RecordingMouse mouse;
+  fake.pc.mouse = &mouse;
+  kit::MoveMouse(0, 0);
+  EXPECT_EQ(mouse.lastX, 0);
+  kit::MoveMouse(2, 5);
+  EXPECT_EQ(mouse.lastX, 40);
+  EXPECT_EQ(mouse.lastY, 16);
 }
 
 }  // namespace

@@ -68,6 +68,10 @@ std::string TmuxSession::Tmux(const std::string& args) const {
   return RunCommand("tmux -u -L " + socket_ + " " + args + " 2>/dev/null");
 }
 
+void TmuxSession::Resize(int cols, int rows) const {
+  Tmux("resize-window -x " + std::to_string(cols) + " -y " + std::to_string(rows));
+}
+
 int TmuxSession::PanePid() const {
   return std::atoi(Tmux("display-message -p '#{pane_pid}'").c_str());
 }

@@ -23,6 +23,8 @@ class TmuxSession {
   // Waits until the screen shows the text; false after the time-out.
   bool WaitFor(const std::string& text, int timeoutMs = 10000) const;
 
+  // Changes the window's size, as a user dragging the terminal would.
+  void Resize(int cols, int rows) const;
   // The process id of the program the window runs (its shell).
   int PanePid() const;
 

@@ -1,0 +1,60 @@
+#pragma once
+// Turns the change from one screen to the next into the bytes a terminal
+// needs: cursor moves only where the changed cells are not contiguous,
+// colours only where the attribute changes, characters as UTF-8. The
+// terminal's attribute is left as the last cell set it (no reset after each
+// update), so typing into a field costs the typed character and little else.
+//
+// The escape codes come from the terminal description (TerminalCodes); the
+// writer itself is pure and can be tested and fuzzed without a terminal.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "pc/video.h"
+
+namespace host {
+
+struct TerminalCodes {
+  std::function<std::string(int row, int col)> move;  // absolute cursor address
+  std::function<std::string(uint8_t attr)> colours;   // select a PC attribute
+  std::string reset;                                  // attributes back to normal
+  std::string hideCursor;
+  std::string showCursor;
+};
+
+class ScreenWriter {
+ public:
+  explicit ScreenWriter(TerminalCodes codes) : codes_(std::move(codes)) {}
+
+  // The bytes that bring the terminal from what it shows to the video
+  // buffer. After Invalidate() every cell is sent again.
+  std::string Update(const pc::VideoBuffer& video);
+  void Invalidate() { full_ = true; }
+
+  // The terminal's size: cells beyond it are not sent (a terminal made
+  // smaller than 80 x 25 shows the top-left part instead of wrapped rows).
+  void Resize(int rows, int cols) {
+    visibleRows_ = rows;
+    visibleCols_ = cols;
+    full_ = true;
+  }
+
+  // The bytes that leave the terminal's attributes and cursor as found.
+  std::string Finish() const;
+
+ private:
+  TerminalCodes codes_;
+  pc::VideoBuffer::Screen shown_{};
+  bool full_ = true;
+  int attr_ = -1;            // the terminal's current attribute; -1 unknown
+  int row_ = -1, col_ = -1;  // where the terminal's cursor stands; -1 unknown
+  int cursorVisible_ = -1;
+  int visibleRows_ = pc::kRows, visibleCols_ = pc::kCols;
+};
+
+// The UTF-8 bytes of a code point.
+void AppendUtf8(std::string& out, char32_t cp);
+
+}  // namespace host

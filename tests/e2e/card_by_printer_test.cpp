@@ -1,0 +1,82 @@
+// The real card in a real terminal: a whole card typed through the five
+// forms, the card data file it writes, and the card printed on a file
+// printer and through a CUPS queue.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/card_typing.h"
+#include "support/cups_queue.h"
+#include "support/temp_dir.h"
+#include "support/tmux_session.h"
+
+namespace {
+
+using testing_pc::ShellQuote;
+using testing_pc::TempDir;
+using testing_pc::TmuxSession;
+
+std::string Card(const std::string& dir, const std::string& printer) {
+  return "cd " + ShellQuote(dir) + " && PLOVCARD_COM1= PLOVCARD_COM2= PLOVCARD_COM3= " +
+         "PLOVCARD_COM4= PLOVCARD_LPT1=" + ShellQuote(printer) + " " +
+         ShellQuote(std::string(PLOV_BIN_DIR) + "/plovcard") +
+         " -f . ; echo \"card-exit=$?\"; sleep 60";
+}
+
+// Types the card, checks the data file at the method choice, prints, and
+// confirms the print; returns the card text the run wrote.
+std::string TypeAndPrint(const TmuxSession& tmux, const TempDir& dir) {
+  std::string failure;
+  EXPECT_TRUE(testing_pc::TypeCompleteCard(tmux, &failure)) << failure;
+  EXPECT_EQ(TempDir::ReadBytes(dir.File("PLOVAA.AAA")),
+            testing_pc::ExpectedCardData(testing_pc::TodayMMDDYY()));
+  tmux.Send("p");
+  EXPECT_TRUE(tmux.WaitFor("Your registration card has been printed.", 30000)) << tmux.Capture();
+  tmux.Send("Enter");
+  EXPECT_TRUE(tmux.WaitFor("card-exit=0")) << tmux.Capture();
+  return TempDir::ReadBytes(dir.File("PLOVCARD.TXT"));
+}
+
+TEST(EndToEnd, TypedCardIsWrittenAndPrintedOnAFilePrinter) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  std::string printed = dir.File("printer.out");
+  TmuxSession tmux(Card(dir.path().string(), "file:" + printed));
+  ASSERT_TRUE(tmux.started());
+  std::string text = TypeAndPrint(tmux, dir);
+  ASSERT_FALSE(text.empty());
+  EXPECT_NE(text.find("John"), std::string::npos);
+  EXPECT_EQ(TempDir::ReadBytes(printed), text + "\r\f");
+  EXPECT_EQ(TempDir::ReadBytes(dir.File("PLOVCARD.INI")),
+            "[STAMP]\r\nname=SKYRIFT\r\ncounts=1 1 0\r\n");
+  EXPECT_EQ(dir.Listing(), "PLOVCARD.INI PLOVCARD.TXT printer.out") << "the data file is gone";
+}
+
+TEST(EndToEnd, BypassAtTheMethodChoiceCountsADecline) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  TmuxSession tmux(Card(dir.path().string(), ""));
+  ASSERT_TRUE(tmux.started());
+  std::string failure;
+  ASSERT_TRUE(testing_pc::TypeCompleteCard(tmux, &failure)) << failure;
+  tmux.Send("b");
+  ASSERT_TRUE(tmux.WaitFor("card-exit=0")) << tmux.Capture();
+  EXPECT_EQ(TempDir::ReadBytes(dir.File("PLOVCARD.INI")),
+            "[STAMP]\r\nname=SKYRIFT\r\ncounts=1 0 1\r\n");
+  EXPECT_EQ(dir.Listing(), "PLOVCARD.INI PLOVCARD.TXT");
+}
+
+class CardThroughCups : public testing_pc::CupsQueue {};
+
+TEST_F(CardThroughCups, TypedCardReachesTheQueueByteForByte) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  TmuxSession tmux(Card(dir.path().string(), "cups:PLOVRAW"));
+  ASSERT_TRUE(tmux.started());
+  std::string text = TypeAndPrint(tmux, dir);
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(Captured(text.size() + 2), text + "\r\f");
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+#include "host/screen_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+host::TerminalCodes FakeCodes() {
+  host::TerminalCodes codes;
+  codes.move = [](int r, int c) { return "<" + std::to_string(r) + "," + std::to_string(c) + ">"; };
+  codes.colours = [](uint8_t attr) {
+    char text[8];
+    std::snprintf(text, sizeof text, "{%02X}", attr);
+    return std::string(text);
+  };
+  codes.reset = "R";
+  codes.hideCursor = "H";
+  codes.showCursor = "S";
+  return codes;
+}
+
+TEST(ScreenWriter, FirstUpdateSendsEveryCellOnce) {
+  host::ScreenWriter writer(FakeCodes());
+  pc::VideoBuffer video;
+  video.Clear({'.', 0x1B});
+  video.Set(0, 1, {0xB0, 0x1B});  // light shade goes out as UTF-8
+  video.cursorVisible = false;
+  std::string out = writer.Update(video);
+  EXPECT_EQ(out.rfind("R<0,0>{1B}.\xE2\x96\x91.", 0), 0u) << out.substr(0, 40);
+  // One move per row (the wrap state after column 79 is never trusted).
+  size_t moves = 0;
+  for (size_t i = out.find('<'); i != std::string::npos; i = out.find('<', i + 1)) ++moves;
+  EXPECT_EQ(moves, 25u);
+  EXPECT_EQ(out.back(), 'H');
+  EXPECT_EQ(writer.Update(video), "") << "nothing changed, nothing sent";
+}
+
+TEST(ScreenWriter, SendsOnlyWhatChangedWithTheFewestCodes) {
+  host::ScreenWriter writer(FakeCodes());
+  pc::VideoBuffer video;
+  video.Clear({' ', 0x1B});
+  video.cursorRow = 9;
+  video.cursorCol = 22;
+  writer.Update(video);
+
+  struct Step {
+    const char* what;
+    void (*change)(pc::VideoBuffer&);
+    const char* bytes;
+  } steps[] = {
+      {"a field character where the cursor stands",
+       [](pc::VideoBuffer& v) {
+         v.Set(9, 22, {'J', 0x71});
+         v.cursorCol = 23;
+       },
+       "{71}J"},
+      {"the next typed character costs itself alone",
+       [](pc::VideoBuffer& v) {
+         v.Set(9, 23, {'o', 0x71});
+         v.cursorCol = 24;
+       },
+       "o"},
+      {"a change elsewhere moves, then the cursor goes back",
+       [](pc::VideoBuffer& v) {
+         v.Set(2, 5, {'x', 0x71});
+       },
+       "<2,5>x<9,24>"},
+      {"a new attribute on the same character", [](pc::VideoBuffer& v) { v.SetAttr(9, 24, 0x74); },
+       "{74} <9,24>"},
+      {"the last column leaves the cursor to be addressed",
+       [](pc::VideoBuffer& v) {
+         v.Set(3, 79, {'z', 0x74});
+         v.Set(4, 0, {'y', 0x74});
+       },
+       "<3,79>z<4,0>y<9,24>"},
+      {"hiding the cursor needs no move", [](pc::VideoBuffer& v) { v.cursorVisible = false; }, "H"},
+  };
+  for (const Step& step : steps) {
+    step.change(video);
+    EXPECT_EQ(writer.Update(video), step.bytes) << step.what;
+  }
+  writer.Invalidate();
+  EXPECT_GT(writer.Update(video).size(), 2000u);
+  EXPECT_EQ(writer.Finish(), "RS");
+}
+
+TEST(ScreenWriter, ASmallerTerminalGetsOnlyWhatFitsAndNoWrappedRows) {
+  host::ScreenWriter writer(FakeCodes());
+  pc::VideoBuffer video;
+  video.Clear({'.', 0x1B});
+  video.cursorRow = 22;  // below the visible rows: not shown
+  writer.Resize(20, 70);
+  std::string out = writer.Update(video);
+  EXPECT_EQ(out.find("<20,"), std::string::npos);
+  EXPECT_EQ(out.find("<0,0>{1B}" + std::string(70, '.') + "<1,0>"), 1u);
+  EXPECT_EQ(out.back(), 'H');
+  writer.Resize(25, 80);
+  EXPECT_NE(writer.Update(video).find("<24,0>"), std::string::npos) << "all again when it grows";
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+#pragma once
+// A raw queue PLOVRAW on the local CUPS server whose jobs land in a file
+// (scripts/cups-test-setup.sh). Tests using it are skipped where no
+// scheduler can be had; one test at a time owns the queue.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/printer_io.h"
+#include "support/temp_dir.h"
+
+namespace testing_pc {
+
+// A loopback socket that listens and never answers; its port.
+int SilentListener(host::PrinterFd& fd);
+
+class CupsQueue : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  static int Script(const std::string& args, const std::string& err);
+  static void Run(const std::string& command);
+  // The capture once it holds at least size bytes (30 s at the most).
+  std::string Captured(size_t size);
+
+  host::PrinterFd lock_;  // released last, after the queue is gone
+  TempDir dir_;
+  std::string state_;
+  std::string capture_;
+  bool started_ = false;
+};
+
+}  // namespace testing_pc
