@@ -135,6 +135,7 @@ TEST_F(SessionTest, ArgumentsOutOfRangeAreBroughtIntoIt) {
       {"port 7, block 4096, protocol 20", {"01", 7, 2400, 20, 4096}, "05801!2#2048$(1.6) "},
       {"a blank cuts the logon id", {"AB CD", 1, 14400, 2, 2048}, "058AB!2#2048$(1.6) "},
       {"an empty logon id", {"", 1, 2400, 2, 2048}, "058NO_ID!2#2048$(1.6) "},
+      {"rate 0 is taken as 2400", {"01", 1, 0, 2, 2048}, "05801!2#2048$(1.6) "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -264,6 +265,15 @@ TEST_F(SessionTest, FailuresAfterTheDialHangUp) {
   testing_pc::StatusLog().clear();
   EXPECT_EQ(Register(), 104);
   EXPECT_EQ(Messages().back(), "Can't find a modem!");
+}
+
+TEST_F(SessionTest, LogonIdTooLongForTheLoginLineIsNotSent) {
+  Args a;
+  a.logonId = std::string(60, 'x');
+  EXPECT_EQ(Register(a), 107);
+  EXPECT_TRUE(modem.loginLines.empty()) << "nothing cut short goes out";
+  EXPECT_TRUE(Said("Can't get login verification!"));
+  EXPECT_TRUE(Said("Phone is hung up."));
 }
 
 TEST_F(SessionTest, CallFromInsideTheCallbackIsRefused) {
