@@ -109,6 +109,12 @@ int16_t SendCardFile(const char* path, char* key, int tries, int encodingType, i
     size_t got =
         std::fread(block.data() + offset, 1, static_cast<size_t>(chunk - offset), file.get());
     int n = static_cast<int>(got);
+    if (std::ferror(file.get())) {
+      // A file that cannot be read to its end must not be sent as if it
+      // ended there: the receiver would store a cut-off card as complete.
+      ReportStatus(kLevelTrace, 0, "the card data file can't be read");
+      return kResultFileNotFound;
+    }
     if (n > 0 || carried >= 0) {
       // A carried byte is data even when the file has nothing behind it.
       n += offset;
@@ -116,6 +122,10 @@ int16_t SendCardFile(const char* path, char* key, int tries, int encodingType, i
       ReportStatus(kLevelTrace, 0, "we read %d bytes", n);
       if (block[n - 1] == kCtrlZ) {
         int next = std::fgetc(file.get());
+        if (std::ferror(file.get())) {
+          ReportStatus(kLevelTrace, 0, "the card data file can't be read");
+          return kResultFileNotFound;
+        }
         if (next != EOF) {
           ReportStatus(kLevelTrace, 0, "^Z is not at end of file");
           carried = next;

@@ -158,6 +158,10 @@ TEST_F(BlockSenderTest, MissingFileAndAbort) {
   char key[plov::kKeyBufferSize] = "1c0ffee";
   EXPECT_EQ(plov::SendCardFile(dir.File("NONE").c_str(), key, 3, 1, 2048, 12), 101);
   EXPECT_TRUE(receiver.blocks.empty());
+  // A file that opens but cannot be read (here a directory) is not sent as
+  // an empty card.
+  EXPECT_EQ(plov::SendCardFile(dir.path().c_str(), key, 3, 1, 2048, 12), 101);
+  EXPECT_TRUE(receiver.blocks.empty());
 
   receiver.onBlock = [](int, const std::string&) { return std::string(); };
   rig.AbortAfter(10);
