@@ -65,34 +65,61 @@ bool DosTextWriter::Close() {
   return ok;
 }
 
-bool DosTextReader::Open(const char* path) {
-  file_.reset();
-  if (path == nullptr) return false;
-  file_.reset(std::fopen(path, "rb"));
+bool DosTextStream::Open(const char* path, char mode) {
+  Close();
+  failed_ = false;
+  const char* how = nullptr;
+  switch (mode) {
+    case 'r':
+      how = "rb";
+      break;
+    case 'w':
+      how = "wb";
+      break;
+    case 'x':
+      how = "wbx";
+      break;
+    case 'a':
+      how = "ab";
+      break;
+    default:
+      return false;
+  }
+  file_.reset(std::fopen(path, how));
   return file_ != nullptr;
 }
 
-int DosTextReader::Getc() {
-  if (!file_) return EOF;
+int DosTextStream::Get() {
+  if (!file_) return kEnd;
   int c = std::getc(file_.get());
-  if (c != '\r') return c;
-  int next = std::getc(file_.get());
-  if (next == '\n') return '\n';
-  if (next != EOF) std::ungetc(next, file_.get());
+  if (c == '\r') {
+    int next = std::getc(file_.get());
+    if (next == '\n') return '\n';
+    if (next != EOF) std::ungetc(next, file_.get());
+  }
+  if (c == EOF && std::ferror(file_.get())) failed_ = true;
   return c;
 }
 
-bool DosTextReader::ReadLine(char* buffer, size_t size) {
-  if (buffer == nullptr || size == 0) return false;
-  size_t n = 0;
-  while (n + 1 < size) {
-    int c = Getc();
-    if (c == EOF) break;
-    buffer[n++] = static_cast<char>(c);
-    if (c == '\n') break;
+void DosTextStream::Put(int c) {
+  if (!file_) {
+    failed_ = true;
+    return;
   }
-  buffer[n] = '\0';
-  return n > 0;
+  if (c == '\n' && std::putc('\r', file_.get()) == EOF) failed_ = true;
+  if (std::putc(c, file_.get()) == EOF) failed_ = true;
+}
+
+void DosTextStream::Write(const char* text) {
+  for (; *text != '\0'; ++text) Put(static_cast<unsigned char>(*text));
+}
+
+bool DosTextStream::Close() {
+  if (!file_) return !failed_;
+  bool ok = !failed_ && !std::ferror(file_.get());
+  if (std::fclose(file_.release()) != 0) ok = false;
+  failed_ = false;
+  return ok;
 }
 
 }  // namespace plov

@@ -49,29 +49,32 @@ class DosTextWriter {
   bool failed_ = false;
 };
 
-class DosTextReader {
+// A DOS text file read or written a character at a time, for the settings
+// file's scanner and copier: CR LF reads as LF, LF writes as CR LF, and
+// every read or write error is remembered until Close.
+class DosTextStream {
  public:
-  DosTextReader() = default;
-  explicit DosTextReader(const char* path) { Open(path); }
-  DosTextReader(const DosTextReader&) = delete;
-  DosTextReader& operator=(const DosTextReader&) = delete;
+  static constexpr int kEnd = EOF;
 
-  bool Open(const char* path);
-  bool is_open() const { return file_ != nullptr; }
+  DosTextStream() = default;
 
-  // The next character, carriage return plus line feed read as one line
-  // feed; EOF at the end of the file. A lone carriage return stays.
-  int Getc();
+  // Opens the file: "r" to read, "w" to create or empty, "x" to create a file
+  // that must not exist yet, "a" to append. False when it can't be opened.
+  bool Open(const char* path, char mode);
+  bool isOpen() const { return file_ != nullptr; }
 
-  // Like fgets: reads up to size - 1 characters, through the first line
-  // feed, and terminates them. False at the end of the file with nothing
-  // read, or when size is 0.
-  bool ReadLine(char* buffer, size_t size);
+  // The next character, or kEnd at the end of the file (or on a read error).
+  int Get();
+  void Put(int c);
+  void Write(const char* text);
 
-  void Close() { file_.reset(); }
+  // Closes the file. False when anything went wrong since Open: a read or
+  // write error, or the data could not be flushed.
+  bool Close();
 
  private:
   FilePtr file_;
+  bool failed_ = false;
 };
 
 }  // namespace plov

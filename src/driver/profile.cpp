@@ -23,14 +23,14 @@ int OtherCase(int c) {
 
 // The scanner behind MatchInStream. When copy is given, every character read
 // except the stop character is written to it right after it was read.
-int Scan(ProfileStream& in, ProfileStream* copy, const char* pattern, int ignoreCase,
+int Scan(DosTextStream& in, DosTextStream* copy, const char* pattern, int ignoreCase,
          int stopChar) {
   const size_t length = std::strlen(pattern);
   if (length == 0) return 1;
   size_t matched = 0;
   for (;;) {
     int c = in.Get();
-    if (c == ProfileStream::kEnd) return 0;
+    if (c == DosTextStream::kEnd) return 0;
     if (stopChar != 0 && c == stopChar) return 0;
     if (copy != nullptr) copy->Put(c);
     int want = static_cast<unsigned char>(pattern[matched]);
@@ -43,11 +43,11 @@ int Scan(ProfileStream& in, ProfileStream* copy, const char* pattern, int ignore
 }
 
 // Copies the rest of in to out.
-void CopyRest(ProfileStream& in, ProfileStream& out) {
-  for (int c = in.Get(); c != ProfileStream::kEnd; c = in.Get()) out.Put(c);
+void CopyRest(DosTextStream& in, DosTextStream& out) {
+  for (int c = in.Get(); c != DosTextStream::kEnd; c = in.Get()) out.Put(c);
 }
 
-void WriteEntry(ProfileStream& out, const char* key, const char* value) {
+void WriteEntry(DosTextStream& out, const char* key, const char* value) {
   out.Write(key);
   out.Put('=');
   out.Write(value);
@@ -68,7 +68,7 @@ void CopyDefault(const char* defaultValue, char* buffer, int bufferSize) {
 
 // A new file holding only the section and the entry.
 int CreateProfile(const std::string& header, const char* key, const char* value, const char* path) {
-  ProfileStream out;
+  DosTextStream out;
   if (!out.Open(path, 'x')) return 0;
   out.Write(header.c_str());
   out.Put('\n');
@@ -81,7 +81,7 @@ int CreateProfile(const std::string& header, const char* key, const char* value,
 
 // Appends the section and the entry right after the file's last character.
 int AppendSection(const std::string& header, const char* key, const char* value, const char* path) {
-  ProfileStream out;
+  DosTextStream out;
   if (!out.Open(path, 'a')) return 0;
   out.Write(header.c_str());
   out.Put('\n');
@@ -129,7 +129,7 @@ class TempCopy {
     return true;
   }
 
-  ProfileStream stream;
+  DosTextStream stream;
 
  private:
   const char* settingsPath_;
@@ -138,7 +138,7 @@ class TempCopy {
 
 }  // namespace
 
-int MatchInStream(ProfileStream& stream, const char* pattern, int ignoreCase, int stopChar) {
+int MatchInStream(DosTextStream& stream, const char* pattern, int ignoreCase, int stopChar) {
   if (pattern == nullptr) return 0;
   return Scan(stream, nullptr, pattern, ignoreCase, stopChar);
 }
@@ -154,7 +154,7 @@ int ProfileRead(const char* section, const char* key, const char* defaultValue, 
   const std::string header = std::string("[") + section + "]";
   const std::string keyPattern = std::string(key) + "=";
 
-  ProfileStream in;
+  DosTextStream in;
   if (!in.Open(path, 'r')) {
     CopyDefault(defaultValue, buffer, bufferSize);
     return 0;
@@ -168,7 +168,7 @@ int ProfileRead(const char* section, const char* key, const char* defaultValue, 
   int length = 0;
   while (length < bufferSize) {
     int c = in.Get();
-    if (c == ProfileStream::kEnd || c == '\n') break;
+    if (c == DosTextStream::kEnd || c == '\n') break;
     buffer[length++] = static_cast<char>(c);
   }
   // A value that filled the whole buffer loses its last character to the
@@ -192,9 +192,9 @@ int ProfileWrite(const char* section, const char* key, const char* value, const 
 
   TempCopy copy(path);
   if (!copy.created()) return 0;
-  ProfileStream in;
+  DosTextStream in;
   if (!in.Open(path, 'r')) return 0;
-  ProfileStream& out = copy.stream;
+  DosTextStream& out = copy.stream;
 
   if (Scan(in, &out, header.c_str(), 1, 0) == 0) {
     // No such section: the file gets it at its end, and the copy is dropped.
@@ -207,8 +207,8 @@ int ProfileWrite(const char* section, const char* key, const char* value, const 
     // line end is kept.
     out.Write(value);
     int c = in.Get();
-    while (c != ProfileStream::kEnd && c != '\n' && c != '\r') c = in.Get();
-    if (c != ProfileStream::kEnd) out.Put(c);
+    while (c != DosTextStream::kEnd && c != '\n' && c != '\r') c = in.Get();
+    if (c != DosTextStream::kEnd) out.Put(c);
     CopyRest(in, out);
   } else {
     // No such key in the section: start the copy over and put the entry
@@ -219,7 +219,7 @@ int ProfileWrite(const char* section, const char* key, const char* value, const 
     int c = in.Get();
     while (c == '\n' || c == '\r') c = in.Get();
     WriteEntry(out, key, value);
-    if (c != ProfileStream::kEnd) {
+    if (c != DosTextStream::kEnd) {
       out.Put(c);
       CopyRest(in, out);
     }

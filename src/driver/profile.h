@@ -9,7 +9,7 @@
 // the case of the key; writing ignores the case of the header and respects
 // the case of the key.
 
-#include "driver/profile_stream.h"
+#include "card/dos_text.h"
 
 namespace plov {
 
@@ -20,7 +20,7 @@ inline constexpr int kProfileNameMax = 78;  // section and key names
 // for none) is read; the stop character is consumed. After a mismatch the
 // scan starts over with the next character, so "ccounts=" holds no match for
 // "counts=" while "xcounts=" does.
-int MatchInStream(ProfileStream& stream, const char* pattern, int ignoreCase, int stopChar);
+int MatchInStream(DosTextStream& stream, const char* pattern, int ignoreCase, int stopChar);
 
 // Reads the value of key in section into buffer (bufferSize bytes, so at
 // most bufferSize - 1 characters; longer values are cut) and returns its

@@ -8,7 +8,7 @@
 
 namespace {
 
-using plov::DosTextReader;
+using plov::DosTextStream;
 using plov::DosTextWriter;
 using testing_pc::TempDir;
 
@@ -47,35 +47,29 @@ TEST(DosTextWriter, ReportsAFullDiskAndAMissingDirectory) {
   EXPECT_FALSE(missing.Close());
 }
 
-TEST(DosTextReader, ReadsCrLfAsLineFeedAndKeepsALoneCr) {
+TEST(DosTextStream, ReadsCrLfAsLineFeedAndKeepsALoneCr) {
   TempDir dir;
   std::string path = dir.File("in.txt");
   TempDir::WriteBytes(path, "one\r\ntwo\rthree\n\r");
-  DosTextReader in(path.c_str());
-  ASSERT_TRUE(in.is_open());
+  DosTextStream in;
+  ASSERT_TRUE(in.Open(path.c_str(), 'r'));
   std::string all;
-  for (int c; (c = in.Getc()) != EOF;) all.push_back(static_cast<char>(c));
+  for (int c; (c = in.Get()) != DosTextStream::kEnd;) all.push_back(static_cast<char>(c));
   EXPECT_EQ(all, "one\ntwo\rthree\n\r");
+  EXPECT_TRUE(in.Close());
 }
 
-TEST(DosTextReader, ReadLineStopsAtTheLineEndOrTheBufferSize) {
+TEST(DosTextStream, WritesLineFeedsAsCrLfAndReportsAFailedOpen) {
   TempDir dir;
-  std::string path = dir.File("in.txt");
-  TempDir::WriteBytes(path, "[STAMP]\r\ncounts=1 0 0\r\nlast");
-  DosTextReader in(path.c_str());
-  char line[8];
-  ASSERT_TRUE(in.ReadLine(line, sizeof line));
-  EXPECT_STREQ(line, "[STAMP]");  // seven characters fill the buffer
-  ASSERT_TRUE(in.ReadLine(line, sizeof line));
-  EXPECT_STREQ(line, "\n");
-  ASSERT_TRUE(in.ReadLine(line, sizeof line));
-  EXPECT_STREQ(line, "counts=");
-  ASSERT_TRUE(in.ReadLine(line, sizeof line));
-  EXPECT_STREQ(line, "1 0 0\n");
-  ASSERT_TRUE(in.ReadLine(line, sizeof line));
-  EXPECT_STREQ(line, "last");
-  EXPECT_FALSE(in.ReadLine(line, sizeof line));
-  EXPECT_FALSE(in.ReadLine(line, 0));
+  std::string path = dir.File("out.txt");
+  DosTextStream out;
+  ASSERT_TRUE(out.Open(path.c_str(), 'x'));
+  out.Write("[STAMP]\n");
+  out.Put('\n');
+  EXPECT_TRUE(out.Close());
+  EXPECT_EQ(TempDir::ReadBytes(path), "[STAMP]\r\n\r\n");
+  EXPECT_FALSE(out.Open(path.c_str(), 'x')) << "exclusive create of an existing file";
+  EXPECT_FALSE(out.Open(dir.File("no/such/dir").c_str(), 'w'));
 }
 
 }  // namespace

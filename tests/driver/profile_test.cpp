@@ -37,11 +37,11 @@ TEST(MatchInStream, FindsPatternsAsTheScannerRulesSay) {
   for (const ScanCase& c : kScanCases) {
     SCOPED_TRACE(std::string(c.text) + " / " + c.pattern);
     TempDir::WriteBytes(file, c.text);
-    plov::ProfileStream stream;
+    plov::DosTextStream stream;
     ASSERT_TRUE(stream.Open(file.c_str(), 'r'));
     EXPECT_EQ(plov::MatchInStream(stream, c.pattern, c.ignoreCase, c.stopChar), c.found);
     std::string rest;
-    for (int ch = stream.Get(); ch != plov::ProfileStream::kEnd; ch = stream.Get()) {
+    for (int ch = stream.Get(); ch != plov::DosTextStream::kEnd; ch = stream.Get()) {
       rest.push_back(static_cast<char>(ch));
     }
     EXPECT_EQ(rest, c.restAfter);
