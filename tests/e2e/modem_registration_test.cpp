@@ -240,4 +240,24 @@ TEST_F(ModemRegistration, EscapeDuringTheTransmissionLeadsToTheFailureDialog) {
             std::string::npos);
 }
 
+TEST_F(ModemRegistration, PrintedCopyAfterASendCountsTheCardOnce) {
+  TempDir::WriteBytes(dir.File("PLOVTEST.DAT"), testing_plov::CardFile(TestCardFields()));
+  TmuxSession tmux(CardCommand("-t"));
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.WaitFor("Register Later")) << tmux.Capture();
+  Key(tmux, "Enter");
+  ASSERT_TRUE(tmux.WaitFor("outside line")) << tmux.Capture();
+  Key(tmux, "Enter");
+  ASSERT_TRUE(tmux.WaitFor("Registration Successful!", 60000)) << tmux.Capture();
+  Text(tmux, "p");  // PRINT a copy
+  ASSERT_TRUE(tmux.WaitFor("Your registration card has been printed.", 30000)) << tmux.Capture();
+  Key(tmux, "Enter");
+  ASSERT_TRUE(tmux.WaitFor("card-exit=0")) << tmux.Capture();
+  std::string printed = TempDir::ReadBytes(dir.File("printer.out"));
+  EXPECT_EQ(printed, TempDir::ReadBytes(dir.File("PLOVCARD.TXT")) + "\r\f");
+  EXPECT_NE(TempDir::ReadBytes(dir.File("PLOVCARD.INI")).find("counts=1 1 0\r\n"),
+            std::string::npos)
+      << "one successful send and a copy: done once";
+}
+
 }  // namespace
