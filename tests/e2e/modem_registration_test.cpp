@@ -40,6 +40,15 @@ class ModemRegistration : public ::testing::Test {
            ShellQuote(std::string(PLOV_BIN_DIR) + "/plovcard") + " -f . " + options +
            "; echo \"card-exit=$?\"; sleep 60";
   }
+  // Accepts the invitation and answers the outside-line prompt with Enter:
+  // in test mode the transmission starts next.
+  static void AcceptAndDial(const TmuxSession& tmux) {
+    ASSERT_TRUE(tmux.started());
+    ASSERT_TRUE(tmux.WaitFor("Register Later")) << tmux.Capture();
+    Key(tmux, "Enter");
+    ASSERT_TRUE(tmux.WaitFor("outside line")) << tmux.Capture();
+    Key(tmux, "Enter");
+  }
   static void Key(const TmuxSession& tmux, const std::string& key) {
     tmux.Send(key);
     // Escape alone must not join the next key into an Alt combination.
@@ -192,11 +201,7 @@ TEST_F(ModemRegistration, TestModeSendsItsFileUnchanged) {
   std::vector<std::string> fields = TestCardFields();
   TempDir::WriteBytes(dir.File("PLOVTEST.DAT"), testing_plov::CardFile(fields));
   TmuxSession tmux(CardCommand("-t"));
-  ASSERT_TRUE(tmux.started());
-  ASSERT_TRUE(tmux.WaitFor("Register Later")) << tmux.Capture();
-  Key(tmux, "Enter");
-  ASSERT_TRUE(tmux.WaitFor("outside line")) << tmux.Capture();
-  Key(tmux, "Enter");
+  ASSERT_NO_FATAL_FAILURE(AcceptAndDial(tmux));
   ASSERT_TRUE(tmux.WaitFor("Registration Successful!", 60000)) << tmux.Capture();
   Text(tmux, "c");
   ASSERT_TRUE(tmux.WaitFor("card-exit=0")) << tmux.Capture();
@@ -219,11 +224,7 @@ TEST_F(ModemRegistration, TestModeSendsItsFileUnchanged) {
 TEST_F(ModemRegistration, EscapeDuringTheTransmissionLeadsToTheFailureDialog) {
   TempDir::WriteBytes(dir.File("PLOVTEST.DAT"), testing_plov::CardFile(TestCardFields()));
   TmuxSession tmux(CardCommand("-t"));
-  ASSERT_TRUE(tmux.started());
-  ASSERT_TRUE(tmux.WaitFor("Register Later")) << tmux.Capture();
-  Key(tmux, "Enter");
-  ASSERT_TRUE(tmux.WaitFor("outside line")) << tmux.Capture();
-  Key(tmux, "Enter");
+  ASSERT_NO_FATAL_FAILURE(AcceptAndDial(tmux));
   // Escape as soon as the transmission shows: the next keyboard poll of
   // the session, whatever phase it is in, takes it.
   ASSERT_TRUE(tmux.WaitFor("Transmission Information", 20000)) << tmux.Capture();
@@ -243,11 +244,7 @@ TEST_F(ModemRegistration, EscapeDuringTheTransmissionLeadsToTheFailureDialog) {
 TEST_F(ModemRegistration, PrintedCopyAfterASendCountsTheCardOnce) {
   TempDir::WriteBytes(dir.File("PLOVTEST.DAT"), testing_plov::CardFile(TestCardFields()));
   TmuxSession tmux(CardCommand("-t"));
-  ASSERT_TRUE(tmux.started());
-  ASSERT_TRUE(tmux.WaitFor("Register Later")) << tmux.Capture();
-  Key(tmux, "Enter");
-  ASSERT_TRUE(tmux.WaitFor("outside line")) << tmux.Capture();
-  Key(tmux, "Enter");
+  ASSERT_NO_FATAL_FAILURE(AcceptAndDial(tmux));
   ASSERT_TRUE(tmux.WaitFor("Registration Successful!", 60000)) << tmux.Capture();
   Text(tmux, "p");  // PRINT a copy
   ASSERT_TRUE(tmux.WaitFor("Your registration card has been printed.", 30000)) << tmux.Capture();
