@@ -1,5 +1,8 @@
 #include "forms/form_window.h"
 
+#include <cctype>
+
+#include "card/record.h"
 #include "forms/forms.h"
 #include "kit/kit.h"
 
@@ -40,6 +43,29 @@ char ConfirmationLine() {
 
 uint16_t PlainKeySource() {
   return kit::NextKey();
+}
+
+void DeclareNameAndAddressFields(const char* cityPicture) {
+  RegistrationRecord& r = TheRecord();
+  WriteLabel(3, 5, "First name      [                     ]");
+  DefineField(3, 22, r.firstName.data(), kNamePicture, 1);
+  WriteLabel(4, 5, "Last name       [                     ]");
+  DefineField(4, 22, r.lastName.data(), kNamePicture, 2);
+  WriteLabel(5, 5, "Address         [                     ]");
+  DefineField(5, 22, r.address1.data(), kAny21Picture, 3);
+  WriteLabel(6, 5, "                [                     ]");
+  DefineField(6, 22, r.address2.data(), kAny21Picture, 4);
+  WriteLabel(7, 5, "City            [                     ]");
+  DefineField(7, 22, r.city.data(), cityPicture, 5);
+  WriteLabel(8, 5, "State           [  ]  ZIP  [          ]");
+  DefineField(8, 22, r.state.data(), "!E!UU", 6);
+  DefineField(8, 33, r.zip.data(), "!E!XXXXXXXXXX", 7);
+  UpperCaseZip();
+}
+
+void UpperCaseZip() {
+  for (char* p = TheRecord().zip.data(); *p != '\0'; ++p)
+    *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
 }
 
 }  // namespace plov

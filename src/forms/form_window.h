@@ -26,6 +26,15 @@ void WriteLabel(int row, int labelCol, const char* label);
 // Declares a form field with the options every form uses.
 void DefineField(int row, int col, char* buffer, const char* picture, int number);
 
+// Fields 1 to 7 of the personal and the required-information forms: first
+// and last name, two address lines, city, state and ZIP, with their label
+// lines; the city takes cityPicture (the forms differ there). The ZIP is
+// upper-cased once it is declared.
+void DeclareNameAndAddressFields(const char* cityPicture);
+
+inline constexpr const char* kNamePicture = "!E!MMMMMMMMMMMMMMMMMMMMM";
+inline constexpr const char* kAny21Picture = "!E!*********************";
+
 // Turns the letters of the record's ZIP to upper case (done whenever the ZIP
 // field is declared, so a typed lower-case letter shows in upper case the
 // next time a form shows it).

@@ -1,7 +1,6 @@
 // The personal information form: name, address, telephone, online service,
 // e-mail, age, sex and date of purchase.
 
-#include <cctype>
 #include <ctime>
 
 #include "card/record.h"
@@ -34,23 +33,9 @@ void PutInPersonalDefaults() {
 
 void DeclarePersonalFields() {
   RegistrationRecord& r = TheRecord();
-  const char* name = "!E!MMMMMMMMMMMMMMMMMMMMM";
-  const char* any21 = "!E!*********************";
+  const char* any21 = kAny21Picture;
   kit::FormBegin(kFieldAttr, kCurrentFieldAttr, 15);
-  WriteLabel(3, 5, "First name      [                     ]");
-  DefineField(3, 22, r.firstName.data(), name, 1);
-  WriteLabel(4, 5, "Last name       [                     ]");
-  DefineField(4, 22, r.lastName.data(), name, 2);
-  WriteLabel(5, 5, "Address         [                     ]");
-  DefineField(5, 22, r.address1.data(), any21, 3);
-  WriteLabel(6, 5, "                [                     ]");
-  DefineField(6, 22, r.address2.data(), any21, 4);
-  WriteLabel(7, 5, "City            [                     ]");
-  DefineField(7, 22, r.city.data(), any21, 5);
-  WriteLabel(8, 5, "State           [  ]  ZIP  [          ]");
-  DefineField(8, 22, r.state.data(), "!E!UU", 6);
-  DefineField(8, 33, r.zip.data(), "!E!XXXXXXXXXX", 7);
-  UpperCaseZip();
+  DeclareNameAndAddressFields(any21);
   WriteLabel(9, 5, "Country         [               ]");
   DefineField(9, 22, r.country.data(), "!E!AAAAAAAAAAAAAAA", 8);
   WriteLabel(10, 5, "Phone");
@@ -72,11 +57,6 @@ void DeclarePersonalFields() {
 }
 
 }  // namespace
-
-void UpperCaseZip() {
-  for (char* p = TheRecord().zip.data(); *p != '\0'; ++p)
-    *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
-}
 
 void PersonalInfoForm() {
   OpenFormWindow(5, 18, 54);
