@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/loopback.h"
+
 extern "C" char** environ;
 
 namespace {
@@ -87,15 +89,9 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
 
   // The remote side: first bulk data both ways, then a flood nobody reads.
-  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof a;
-  ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::listen(listener, 1);
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length);
-  const std::string address = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+  int port = -1;
+  const int listener = testing_pc::ListenOnLoopback(1, &port);
+  const std::string address = "127.0.0.1:" + std::to_string(port);
   std::atomic<size_t> floodSent{0};  // after the bulk data
   std::atomic<bool> stop{false};
   std::thread remote([&] {

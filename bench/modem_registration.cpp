@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/loopback.h"
+
 extern "C" char** environ;
 
 namespace {
@@ -46,17 +48,6 @@ constexpr Prescribed kPrescribed[] = {
     {"silence after +++ (1 s)", 18},
     {"pause before ATH (250 ms)", 4},
 };
-
-std::string Run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  std::array<char, 4096> buffer{};
-  size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-  pclose(pipe);
-  return out;
-}
 
 std::string Quote(const std::string& s) {
   std::string out = "'";
@@ -110,7 +101,8 @@ class Tmux {
   }
   ~Tmux() { Call("kill-server"); }
   std::string Call(const std::string& args) const {
-    return Run("tmux -u -L " + socket_ + " -f " + config_ + " " + args + " 2>/dev/null");
+    return testing_pc::RunCommand("tmux -u -L " + socket_ + " -f " + config_ + " " + args +
+                                  " 2>/dev/null");
   }
   bool WaitFor(const std::string& text, int seconds) const {
     auto until = Clock::now() + std::chrono::seconds(seconds);

@@ -31,6 +31,7 @@
 #include "serial/com_port.h"
 #include "serial/comm.h"
 #include "serial/timing.h"
+#include "support/loopback.h"
 #include "transfer/result_codes.h"
 
 namespace {
@@ -177,17 +178,12 @@ TEST(HostSerial, EnvironmentNamesTheLines) {
 
 TEST(HostSerial, TcpLineCarriesBothWays) {
   HostRig rig;
-  host::UniqueFd listener(::socket(AF_INET, SOCK_STREAM, 0));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  socklen_t size = sizeof address;
-  ::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &size);
-  ASSERT_EQ(::listen(listener.get(), 1), 0);
+  int port = -1;
+  host::UniqueFd listener(testing_pc::ListenOnLoopback(1, &port));
+  ASSERT_GE(listener.get(), 0);
 
   host::SerialPorts ports(rig.machine);
-  std::string name = "tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  std::string name = "tcp:127.0.0.1:" + std::to_string(port);
   ASSERT_TRUE(ports.Attach(2, name)) << ports.problem(2);
   host::UniqueFd peer(::accept(listener.get(), nullptr, nullptr));
   ASSERT_TRUE(peer.valid());

@@ -31,6 +31,7 @@
 #include "serial/com_port.h"
 #include "serial/comm.h"
 #include "serial/timing.h"
+#include "support/loopback.h"
 #include "transfer/status.h"
 
 extern "C" char** environ;
@@ -43,15 +44,8 @@ constexpr const char* kEnd = nullptr;
 // Accepts one call, answers "WELCOME\r\n", and keeps what it hears.
 class Receiver {
  public:
-  Receiver() : listener_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(listener_.get(), 1);
-    ::getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&a), &length);
-    port_ = ntohs(a.sin_port);
+  Receiver() {
+    listener_ = host::UniqueFd(testing_pc::ListenOnLoopback(1, &port_));
     thread_ = std::thread([this] { Serve(); });
   }
   ~Receiver() {

@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/loopback.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -57,15 +59,7 @@ class LoopbackServer {
 
   explicit LoopbackServer(Mode mode, std::string payload = {})
       : mode_(mode), payload_(std::move(payload)) {
-    listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(listen_, 4);
-    ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &length);
-    port_ = ntohs(a.sin_port);
+    listen_ = testing_pc::ListenOnLoopback(4, &port_);
     [[maybe_unused]] int rc = ::pipe2(stop_, O_CLOEXEC);
     thread_ = std::thread([this] { Serve(); });
   }
@@ -137,7 +131,7 @@ class LoopbackServer {
   std::string payload_;
   int listen_ = -1;
   int stop_[2] = {-1, -1};
-  uint16_t port_ = 0;
+  int port_ = 0;
   std::thread thread_;
   std::mutex mutex_;
   std::condition_variable changed_;

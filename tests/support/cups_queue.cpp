@@ -11,20 +11,14 @@
 #include <cstdlib>
 #include <thread>
 
+#include "support/loopback.h"
+
 namespace testing_pc {
 
 int SilentListener(host::PrinterFd& fd) {
-  fd.Reset(socket(AF_INET, SOCK_STREAM, 0));
-  if (!fd.valid()) return -1;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(fd.get(), 4) != 0 ||
-      getsockname(fd.get(), reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    return -1;
-  }
-  return ntohs(addr.sin_port);
+  int port = -1;
+  fd.Reset(ListenOnLoopback(4, &port));
+  return fd.valid() ? port : -1;
 }
 
 void CupsQueue::SetUp() {
