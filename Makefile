@@ -6,7 +6,7 @@ ASAN      ?= build-asan
 JOBS      ?= $(shell nproc)
 CMAKE_OPT ?=
 
-.PHONY: all deps run test test-plain test-asan bench format clean
+.PHONY: all deps run test test-plain test-asan bench fuzz format clean
 
 all: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_OPT) >/dev/null
@@ -30,6 +30,15 @@ test-asan: deps
 
 bench: all
 	@scripts/bench.sh
+
+# Fuzzes every target in tests/fuzz for FUZZ_SECONDS each (`make test` only
+# replays their seeds and saved findings).
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@for f in tests/fuzz/*_fuzz.cpp; do n=$${f##*/}; n=$${n%_fuzz.cpp}; \
+	  echo "== fuzz $$n for $(FUZZ_SECONDS) s"; \
+	  tests/fuzz/run_fuzz.sh clang++ $$n $(CURDIR) $(CURDIR)/$(BUILD)/fuzz $(FUZZ_SECONDS) || exit 1; \
+	done
 
 format:
 	@find src tools tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i

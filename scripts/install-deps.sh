@@ -3,10 +3,10 @@
 # Does nothing when they are all present already.
 set -euo pipefail
 packages=(
-  build-essential cmake pkg-config clang libclang-rt-14-dev
+  build-essential cmake pkg-config clang clang-format libclang-rt-14-dev
   libncurses-dev libsqlite3-dev libcups2-dev libasio-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  tmux socat cups cups-client cups-bsd time
+  tmux ncurses-term socat cups cups-client cups-bsd time
   postgresql libpq-dev libcpp-httplib-dev libjs-chart.js chromium
   printer-driver-cups-pdf poppler-utils
   mandoc lintian dpkg-dev fakeroot file systemd

@@ -1,7 +1,6 @@
-#include "serial/timing.h"
-
 #include <gtest/gtest.h>
 
+#include "serial/timing.h"
 #include "support/fake_platform.h"
 
 namespace {

@@ -1,0 +1,46 @@
+// The test programs' main. A test that skips itself because something it
+// needs is missing (tmux, a CUPS scheduler, a terminfo entry) passes quietly
+// on a developer's machine; with PLOV_REQUIRE_E2E=1 (set by CI) such a skip
+// makes the program fail, so a green CI run means every test really ran.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+class SkipCounter : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestPartResult(const ::testing::TestPartResult& result) override {
+    if (result.skipped()) {
+      ++skipped_;
+      std::fprintf(stderr, "skipped although PLOV_REQUIRE_E2E=1: %s\n",
+                   result.message() != nullptr ? result.message() : "");
+    }
+  }
+  int skipped() const { return skipped_; }
+
+ private:
+  int skipped_ = 0;
+};
+
+bool SkipsAreFailures() {
+  const char* value = std::getenv("PLOV_REQUIRE_E2E");
+  return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  SkipCounter* counter = nullptr;
+  if (SkipsAreFailures()) {
+    counter = new SkipCounter;  // owned by the listener list from here on
+    ::testing::UnitTest::GetInstance()->listeners().Append(counter);
+  }
+  int rc = RUN_ALL_TESTS();
+  if (rc == 0 && counter != nullptr && counter->skipped() > 0) rc = 1;
+  return rc;
+}
