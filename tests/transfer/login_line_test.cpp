@@ -5,8 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "transfer/crc32.h"
-
 namespace {
 
 using plov::LoginInfo;
@@ -28,10 +26,9 @@ TEST(LoginLine, BuildsAndVerifiesTheCardsLogin) {
   char line[plov::kLoginLineSize];
   char key[plov::kKeyBufferSize];
   int n = plov::BuildLoginLine(loginString, line, key);
-  char hex[9];
-  plov::FormatCrcKey(plov::Crc32(loginString), hex);
-  EXPECT_EQ(std::string(line, n), std::string("05801!2#2048$(1.6) ") + hex + "\n");
-  EXPECT_STREQ(key, hex);
+  // The CRC-32 (IEEE 802.3) of the login string, worked out outside this code.
+  EXPECT_EQ(std::string(line, n), "05801!2#2048$(1.6) 2c099b5b\n");
+  EXPECT_STREQ(key, "2c099b5b");
 
   LoginInfo info;
   ASSERT_EQ(ParseLoginLine(std::string_view(line, n - 1), info), plov::kLoginValid);
@@ -43,20 +40,15 @@ TEST(LoginLine, BuildsAndVerifiesTheCardsLogin) {
 }
 
 TEST(LoginLine, SmallCrcGivesShortKeyWithoutLeadingZeros) {
-  // Find a customer code whose login string has a CRC below 10000h.
-  std::string loginString;
-  for (int i = 0;; ++i) {
-    loginString = "058" + std::to_string(i) + "!2#2048$(1.6)";
-    if (plov::Crc32(loginString) < 0x10000u) break;
-  }
+  // This login string's CRC-32 is 00003ecf (worked out outside this code).
+  std::string loginString = "05871136!2#2048$(1.6)";
   char line[plov::kLoginLineSize];
   char key[plov::kKeyBufferSize];
   plov::BuildLoginLine(loginString, line, key);
-  EXPECT_LE(std::strlen(key), 4u);
-  EXPECT_NE(key[0], '0');
-  std::string text(line);
-  EXPECT_EQ(text.substr(text.rfind(' ') + 1), std::string(key) + "\n");
+  EXPECT_STREQ(key, "3ecf");
+  EXPECT_STREQ(line, "05871136!2#2048$(1.6) 3ecf\n");
   LoginInfo info;
+  std::string text(line);
   EXPECT_EQ(ParseLoginLine(text.substr(0, text.size() - 1), info), plov::kLoginValid);
   EXPECT_STREQ(info.key, key);
 }
