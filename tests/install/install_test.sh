@@ -1,9 +1,9 @@
 #!/bin/bash
 # `make install` into a throw-away DESTDIR: every file in its place, nothing
 # outside the prefix, and each installed program answers from there.
-#   install_test.sh BUILD_DIR SOURCE_DIR VERSION
+#   install_test.sh BUILD_DIR VERSION
 set -u
-build="$1" source="$2" version="$3"
+build="$1" version="$2"
 tmp="$(mktemp -d)"
 pid=
 trap '[ -n "$pid" ] && kill $pid 2>/dev/null; rm -rf "$tmp"' EXIT
@@ -21,7 +21,8 @@ done
 outside="$(cd "$tmp/root" && find . -mindepth 1 -not -path "./${prefix#/}" -not -path "./${prefix#/}/*" \
            -not -path ./opt)"
 [ -z "$outside" ] || fail "installed outside the prefix: $outside"
-cmp -s <(zcat "$root/share/man/man8/plovrecv.8.gz") "$source/man/plovrecv.8" || fail "man page differs"
+cmp -s <(zcat "$root/share/man/man8/plovrecv.8.gz") "$build/man/plovrecv.8" || fail "man page differs"
+zgrep -q "^\.Os plovcard $version\$" "$root/share/man/man1/plovcard.1.gz" || fail "no release in plovcard(1)"
 
 # The card's own usage text, exactly, on standard output.
 expected='usage:   plovcard
