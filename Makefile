@@ -1,12 +1,15 @@
 # Top-level entry points. `make run` starts the card on this machine with the
 # modem emulator and the receiving system; `make test` runs every test, once
-# in a normal build and once under AddressSanitizer and UBSan.
+# in a normal build and once under AddressSanitizer and UBSan. `make install`
+# installs the programs under PREFIX (DESTDIR honoured); `make package`
+# builds the Debian package in build/package.
 BUILD     ?= build
 ASAN      ?= build-asan
 JOBS      ?= $(shell nproc)
 CMAKE_OPT ?=
+PREFIX    ?= /usr/local
 
-.PHONY: all deps run test test-plain test-asan bench fuzz format clean
+.PHONY: all deps run test test-plain test-asan bench fuzz install package format clean
 
 all: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_OPT) >/dev/null
@@ -27,6 +30,13 @@ test-asan: deps
 	@cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DPLOV_SANITIZE=ON -DPLOV_BENCH=OFF >/dev/null
 	@cmake --build $(ASAN) -j$(JOBS)
 	ctest --test-dir $(ASAN) --output-on-failure -j$(JOBS)
+
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+
+package: all
+	cd $(BUILD) && cpack --config CPackConfig.cmake
+	@ls -l $(BUILD)/package/*.deb
 
 bench: all
 	@scripts/bench.sh

@@ -9,6 +9,24 @@ run_dir="${PLOVCARD_RUN_DIR:-$top/.run}"
 mkdir -p "$run_dir"
 echo "Card files, settings and logs go to $run_dir" >&2
 
+# The card's settings file counts "runs done declines"; once done is not 0
+# (a delivered card, or the last-chance invitation shown) the card ends at
+# once without a word, as it should. Say so here, unless the card is pointed
+# at another directory.
+settings="$run_dir/PLOVCARD.INI"
+other_dir=no
+for a in "$@"; do case "$a" in -f|-F) other_dir=yes ;; esac; done
+if [ "$other_dir" = no ] && [ -f "$settings" ]; then
+  done_count="$(tr -d '\r' <"$settings" | awk -F= '
+    /^\[/ { in_stamp = (toupper($0) == "[STAMP]"); next }
+    in_stamp && tolower($1) == "counts" { split($2, n, " "); print n[2] + 0; exit }')"
+  if [ -n "$done_count" ] && [ "$done_count" != 0 ]; then
+    echo "The card in $run_dir is already done (registered, or the last-chance invitation" >&2
+    echo "was shown), so it ends at once. To start afresh: rm $settings" >&2
+    exit 0
+  fi
+fi
+
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done

@@ -57,8 +57,7 @@ OptionsOutcome ReadOptions(int argc, const char* const* argv, RunState& run, std
         std::string path = JoinPath(run.cardDirectory, kTestFileName);
         struct stat st {};
         if (stat(path.c_str(), &st) != 0) {
-          std::printf("Super-secret test mode requires file \"%s\"\n", path.c_str());
-          std::fflush(stdout);
+          std::fprintf(stderr, "Super-secret test mode requires file \"%s\"\n", path.c_str());
           return OptionsOutcome::kTestFileMissing;
         }
         run.testMode = true;

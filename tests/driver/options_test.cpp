@@ -94,9 +94,11 @@ TEST_F(OptionsTest, TestModeNeedsItsDataFile) {
   std::string path = dir.File(plov::kTestFileName);
   plov::RunState run;
   testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(Read({"-f", dir.path().c_str(), "-t"}, run), plov::OptionsOutcome::kTestFileMissing);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Super-secret test mode requires file \"" + path + "\"\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "an error goes to standard error";
   testing_pc::TempDir::WriteBytes(path, "x");
   plov::RunState again;
   EXPECT_EQ(Read({"-f", dir.path().c_str(), "-t"}, again), plov::OptionsOutcome::kRun);

@@ -47,5 +47,26 @@ TEST(PlovmodemOptions, RejectsBadCommandLinesWithAReason) {
   }
 }
 
+TEST(PlovmodemOptions, NamesAPortOutOfRange) {
+  for (const char* dial : {"123=host:99999", "123=host:0", "123=[::1]:70000"}) {
+    const ParsedOptions parsed = ParseOptions({"--link", "a", "--dial", dial});
+    EXPECT_FALSE(parsed.options) << dial;
+    EXPECT_NE(parsed.error.find("out of range (1-65535)"), std::string::npos) << parsed.error;
+  }
+  const ParsedOptions parsed = ParseOptions({"--link", "a", "--default", "host:65536"});
+  EXPECT_NE(parsed.error.find("port 65536 is out of range"), std::string::npos) << parsed.error;
+}
+
+TEST(PlovmodemOptions, WarnsOnlyWhenBaudIsIgnored) {
+  const ParsedOptions withLink = ParseOptions({"--link", "a", "--baud", "9600"});
+  ASSERT_TRUE(withLink.options) << withLink.error;
+  ASSERT_EQ(withLink.warnings.size(), 1u);
+  EXPECT_NE(withLink.warnings[0].find("--baud is ignored with --link"), std::string::npos);
+  const ParsedOptions serial = ParseOptions({"--listen-serial", "/dev/ttyS0", "--baud", "9600"});
+  ASSERT_TRUE(serial.options) << serial.error;
+  EXPECT_TRUE(serial.warnings.empty());
+  EXPECT_TRUE(ParseOptions({"--version"}).version);
+}
+
 }  // namespace
 }  // namespace plovmodem

@@ -409,6 +409,43 @@ TEST_F(PlovmodemProgram, BulkDataArrivesWholeBothWays) {
   EXPECT_TRUE(receiver.received() == up) << "sent " << receiver.received().size();
 }
 
+// A symlink whose target exists is someone's: a second emulator on the same
+// path, or a link the user made. Either is refused and left as it was.
+TEST_F(PlovmodemProgram, RefusesALiveLinkAndLeavesIt) {
+  Start({});
+  const fs::path firstTarget = fs::read_symlink(link());
+  ModemProcess second(link(), dir_ / "second.log", {});
+  EXPECT_EQ(second.Wait(), 1);
+  std::ifstream secondLog(dir_ / "second.log");
+  const std::string said(std::istreambuf_iterator<char>(secondLog), {});
+  EXPECT_NE(said.find("not replacing it"), std::string::npos) << said;
+  EXPECT_EQ(fs::read_symlink(link()), firstTarget);
+  Terminal card(link());
+  card.Send("AT\r");
+  EXPECT_TRUE(card.Expect("OK\r\n")) << "the first emulator is still reachable";
+
+  const fs::path userLink = dir_ / "userlink";
+  { std::ofstream(dir_ / "notes") << "mine"; }
+  fs::create_symlink(dir_ / "notes", userLink);
+  ModemProcess third(userLink, dir_ / "third.log", {});
+  EXPECT_EQ(third.Wait(), 1);
+  EXPECT_EQ(fs::read_symlink(userLink), dir_ / "notes");
+  std::ifstream notes(dir_ / "notes");
+  std::string content;
+  notes >> content;
+  EXPECT_EQ(content, "mine");
+}
+
+// A link put in the emulator's place while it runs is not its to remove.
+TEST_F(PlovmodemProgram, LeavesALinkItDidNotMakeAtExit) {
+  Start({});
+  fs::remove(link());
+  fs::create_symlink(dir_ / "elsewhere", link());
+  EXPECT_EQ(modem_->Stop(), 0);
+  ASSERT_TRUE(fs::is_symlink(link()));
+  EXPECT_EQ(fs::read_symlink(link()), dir_ / "elsewhere");
+}
+
 TEST_F(PlovmodemProgram, LeavesAFileInTheWayAlone) {
   { std::ofstream(link()) << "precious"; }
   ModemProcess modem(link(), dir_ / "modem.log", {});

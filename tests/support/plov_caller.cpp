@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,7 +25,11 @@ namespace testing_plov {
 
 namespace {
 
+// The build's plovrecv, or the one PLOV_RECV_PROGRAM names (an installed
+// copy, which the package test runs these callers against).
 std::string PlovrecvPath() {
+  const char* program = std::getenv("PLOV_RECV_PROGRAM");
+  if (program != nullptr && *program != '\0') return program;
   return std::string(PLOV_BIN_DIR) + "/plovrecv";
 }
 

@@ -13,7 +13,7 @@
 
 namespace testing_plov {
 
-// Runs the real plovrecv binary on 127.0.0.1 with an ephemeral port and a
+// Runs the real plovrecv binary (PLOV_RECV_PROGRAM when set) on 127.0.0.1 with an ephemeral port and a
 // database in a fresh temporary directory; stops it with SIGTERM.
 class RecvProcess {
  public:
@@ -76,7 +76,7 @@ class Caller {
 // The encoded block for data, LF included.
 std::string EncodedBlock(std::string_view data, char* key);
 
-// A card data file from its 28 field texts: tab after each, CR LF at the end.
+// A card data file from its 28 field texts: a tab between fields, CR LF at the end.
 std::string CardFile(const std::vector<std::string>& fields);
 
 // A whole call: login, the file in blocks of the block size's chunk, the

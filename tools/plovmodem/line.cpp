@@ -78,14 +78,35 @@ std::unique_ptr<PtyLine> PtyLine::Open(const std::string& linkPath, std::string&
   }
 
   struct stat st {};
-  if (::lstat(linkPath.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+  if (::lstat(linkPath.c_str(), &st) != 0) {
+    // Nothing there: symlink() itself refuses should something appear now.
+    if (::symlink(line->slavePath_.c_str(), linkPath.c_str()) != 0) {
+      error = Errno("cannot create the symlink " + linkPath);
+      return nullptr;
+    }
+    line->linked_ = true;
+    return line;
+  }
+  if (!S_ISLNK(st.st_mode)) {
     error = linkPath + " exists and is not a symlink; not replacing it";
     return nullptr;
   }
-  // Make the new link beside the old one and move it over, so that the path
-  // never points nowhere.
+  // A link whose target still exists may be another emulator's line, still
+  // in use, or a link the user made: it is not ours to take.
+  struct stat target {};
+  if (::stat(linkPath.c_str(), &target) == 0) {
+    char old[256];
+    const ssize_t n = ::readlink(linkPath.c_str(), old, sizeof old - 1);
+    error = linkPath + " is a symlink to " +
+            (n > 0 ? std::string(old, static_cast<size_t>(n)) : "?") +
+            ", which exists (another plovmodem may still be using it); not replacing it. "
+            "Remove the link if nothing uses it, or choose another path";
+    return nullptr;
+  }
+  // A stale link, left behind by a program that ended without removing it.
+  // The new link is made beside it and moved over, so that the path never
+  // points nowhere.
   const std::string temporary = linkPath + ".new" + std::to_string(::getpid());
-  ::unlink(temporary.c_str());
   if (::symlink(line->slavePath_.c_str(), temporary.c_str()) != 0) {
     error = Errno("cannot create the symlink " + linkPath);
     return nullptr;

@@ -43,8 +43,9 @@ class Line {
 class PtyLine : public Line {
  public:
   // Nothing, with `error` set, when the pty or the symlink cannot be made.
-  // A symlink already at `linkPath` is replaced; any other file there is
-  // left alone and is an error.
+  // A symlink already at `linkPath` is replaced only when its target is
+  // gone; a live symlink or any other file there is left alone and is an
+  // error.
   static std::unique_ptr<PtyLine> Open(const std::string& linkPath, std::string& error);
   ~PtyLine() override;
 

@@ -1,5 +1,6 @@
 #pragma once
-// The emulator's log on stderr: one line per event, with the time of day.
+// The emulator's log on stderr: one line per event, with the time of day
+// (left to the journal when stderr leads there).
 
 #include <string_view>
 

@@ -13,6 +13,7 @@
 #include "line.h"
 #include "log.h"
 #include "options.h"
+#include "plov_version.h"
 
 using namespace plovmodem;
 
@@ -22,9 +23,16 @@ int main(int argc, char** argv) {
     std::fputs(Usage().c_str(), stdout);
     return 0;
   }
+  if (parsed.version) {
+    std::printf("plovmodem %s\n", kPlovVersion);
+    return 0;
+  }
   if (!parsed.options) {
     std::fprintf(stderr, "plovmodem: %s\n%s", parsed.error.c_str(), Usage().c_str());
     return 2;
+  }
+  for (const std::string& warning : parsed.warnings) {
+    std::fprintf(stderr, "plovmodem: warning: %s\n", warning.c_str());
   }
   const Options& options = *parsed.options;
   Logger log(options.quiet);

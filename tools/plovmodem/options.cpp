@@ -14,15 +14,27 @@ bool ParseUnsigned(const std::string& text, unsigned low, unsigned high, unsigne
   return true;
 }
 
-bool ParseDestination(const std::string& text, Destination& destination) {
+// Why text is not a destination (HOST:PORT or busy); empty when it is one.
+std::string ParseDestination(const std::string& text, Destination& destination) {
   if (text == "busy" || text == "BUSY") {
     destination = Destination{Destination::Kind::kBusy, ""};
-    return true;
+    return {};
   }
   std::string host, port;
-  if (!SplitHostPort(text, host, port)) return false;
+  if (!SplitHostPort(text, host, port)) {
+    const auto colon = text.rfind(':');
+    const std::string digits = colon == std::string::npos ? "" : text.substr(colon + 1);
+    if (!digits.empty() && digits.size() <= 12 &&
+        digits.find_first_not_of("0123456789") == std::string::npos) {
+      unsigned number = 0;
+      if (!ParseUnsigned(digits, 1, 65535, number)) {
+        return "port " + digits + " is out of range (1-65535)";
+      }
+    }
+    return "want HOST:PORT or busy";
+  }
   destination = Destination{Destination::Kind::kTcp, text};
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -43,18 +55,22 @@ bool SplitHostPort(const std::string& address, std::string& host, std::string& p
 
 std::string Usage() {
   return "usage: plovmodem (--link PATH | --listen-serial DEV [--baud N])\n"
-         "                 --dial NUMBER=HOST:PORT ... [--default HOST:PORT]\n"
+         "                 [--dial NUMBER=HOST:PORT|busy]... [--default HOST:PORT|busy]\n"
          "                 [--connect-speed N] [--quiet]\n"
+         "       plovmodem --help | --version\n"
          "\n"
-         "  --link PATH           create a pseudo-terminal and a symlink PATH to it\n"
+         "  --link PATH           create a pseudo-terminal and a symlink PATH to it; a\n"
+         "                        symlink there is replaced only when its target is gone\n"
          "  --listen-serial DEV   serve a real serial line instead (8N1, no flow control)\n"
-         "  --baud N              speed of that serial line (default 2400)\n"
+         "  --baud N              speed of that serial line (default 2400; not used\n"
+         "                        with --link)\n"
          "  --dial NUMBER=ADDR    dialling NUMBER connects to ADDR (HOST:PORT), or answers\n"
          "                        BUSY when ADDR is the word busy; repeatable\n"
          "  --default ADDR        where every other number leads (default: NO CARRIER)\n"
          "  --connect-speed N     speed reported in CONNECT (default 2400); a serial\n"
          "                        line stays at --baud whatever CONNECT says\n"
          "  --quiet               no log on stderr\n"
+         "  --help, --version     print this text or the version and end\n"
          "\n"
          "A number matches by its digits: first all of them, then the digits after the\n"
          "last comma (an outside-line prefix), then the default.\n";
@@ -67,10 +83,15 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     parsed.error = std::move(message);
     return parsed;
   };
+  bool baudGiven = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
       parsed.help = true;
+      return parsed;
+    }
+    if (arg == "--version") {
+      parsed.version = true;
       return parsed;
     }
     if (arg == "--quiet") {
@@ -89,6 +110,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
       if (value.empty()) return failed("--listen-serial needs a device");
       options.serialDevice = value;
     } else if (arg == "--baud") {
+      baudGiven = true;
       if (!ParseUnsigned(value, 50, 4000000, options.serialBaud)) {
         return failed("--baud " + value + ": not a line speed");
       }
@@ -104,20 +126,25 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
       if (PhoneBook::Digits(number).empty()) {
         return failed("--dial " + value + ": the number has no digits");
       }
-      if (!ParseDestination(value.substr(equals + 1), destination)) {
-        return failed("--dial " + value + ": want HOST:PORT or busy after '='");
+      if (auto why = ParseDestination(value.substr(equals + 1), destination); !why.empty()) {
+        return failed("--dial " + value + ": " + why +
+                      (why.starts_with("want") ? " after '='" : ""));
       }
       options.dial.emplace_back(number, destination);
     } else {  // --default
       Destination destination;
-      if (!ParseDestination(value, destination)) {
-        return failed("--default " + value + ": want HOST:PORT or busy");
+      if (auto why = ParseDestination(value, destination); !why.empty()) {
+        return failed("--default " + value + ": " + why);
       }
       options.defaultDestination = destination;
     }
   }
   if (options.linkPath.empty() == options.serialDevice.empty()) {
     return failed("give either --link PATH or --listen-serial DEV");
+  }
+  if (baudGiven && !options.linkPath.empty()) {
+    parsed.warnings.push_back(
+        "--baud is ignored with --link (a pseudo-terminal has no line speed)");
   }
   parsed.options = std::move(options);
   return parsed;

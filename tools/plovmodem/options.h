@@ -21,9 +21,11 @@ struct Options {
 };
 
 struct ParsedOptions {
-  std::optional<Options> options;  // set when the command line was good
-  bool help = false;               // --help was asked for
-  std::string error;               // otherwise, what was wrong
+  std::optional<Options> options;     // set when the command line was good
+  bool help = false;                  // --help was asked for
+  bool version = false;               // --version was asked for
+  std::string error;                  // otherwise, what was wrong
+  std::vector<std::string> warnings;  // options given but of no effect
 };
 
 ParsedOptions ParseOptions(const std::vector<std::string>& args);

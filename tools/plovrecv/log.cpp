@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "host/journal_stream.h"
+
 namespace plovrecv {
 
 std::string UtcTimestamp() {
@@ -24,7 +26,10 @@ std::string UtcTimestamp() {
 
 void Log(const char* format, ...) {
   char line[512];
-  int n = std::snprintf(line, sizeof line, "plovrecv: %s ", UtcTimestamp().c_str());
+  // The journal stamps each line with the time and the program itself.
+  int n = host::StderrIsJournal()
+              ? 0
+              : std::snprintf(line, sizeof line, "plovrecv: %s ", UtcTimestamp().c_str());
   va_list args;
   va_start(args, format);
   int m = std::vsnprintf(line + n, sizeof line - static_cast<size_t>(n) - 1, format, args);

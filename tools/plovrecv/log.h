@@ -1,6 +1,7 @@
 #pragma once
 // Log lines on stderr: "plovrecv: <UTC time> <text>", one write per line so
-// that lines from the network and the writer thread never interleave.
+// that lines from the network and the writer thread never interleave. When
+// stderr leads to the journal, the line is only <text>.
 
 #include <string>
 
