@@ -303,8 +303,7 @@ TEST(HostSerial, LineThatVanishesMidCallLetsTheCallEnd) {
   // The far end goes away while the port is open: what the program sends
   // still drains (a block writer waiting for room would hang otherwise),
   // replies time out, the close gives every descriptor back and the next
-  // open finds nothing. Over a pty and a TCP connection, whose writes to a
-  // closed peer must not raise SIGPIPE.
+  // open finds nothing. Over a pty and a TCP connection.
   HostRig rig;
   int port = -1;
   host::UniqueFd listener(testing_pc::ListenOnLoopback(1, &port));
