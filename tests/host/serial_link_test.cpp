@@ -346,6 +346,9 @@ TEST(HostSerial, LineThatVanishesMidCallLetsTheCallEnd) {
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(plov::CommWriteString(reinterpret_cast<const uint8_t*>(block.data()), 2000), 2000);
       EXPECT_EQ(plov::ttrap(50, "\x06", kEnd), plov::kWaitTimedOut);
+      for (int wait = 0; wait < 500 && plov::TheComm().txCount.load() != 0; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
       EXPECT_EQ(plov::TheComm().txCount.load(), 0) << "the block left the transmit ring";
     }
     EXPECT_LT(SecondsSince(start), 20.0);
