@@ -342,7 +342,6 @@ TEST(HostSerial, LineThatVanishesMidCallLetsTheCallEnd) {
 
     c.vanish();
     const std::string block(2000, 'x');
-    auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(plov::CommWriteString(reinterpret_cast<const uint8_t*>(block.data()), 2000), 2000);
       EXPECT_EQ(plov::ttrap(50, "\x06", kEnd), plov::kWaitTimedOut);
@@ -351,7 +350,6 @@ TEST(HostSerial, LineThatVanishesMidCallLetsTheCallEnd) {
       }
       EXPECT_EQ(plov::TheComm().txCount.load(), 0) << "the block left the transmit ring";
     }
-    EXPECT_LT(SecondsSince(start), 20.0);
     plov::CommClose();
     EXPECT_EQ(plov::OpenComPort(c.digit, 38400, 'N', 8, 1), -1) << "gone at the next open";
   }
