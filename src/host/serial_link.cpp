@@ -269,7 +269,8 @@ void FdSerialLink::Run() {
       } else if (n == 0 && !terminal_) {
         dead = true;
       } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-        hungUp = true;
+        // A reset connection is as gone as a closed one.
+        (terminal_ ? hungUp : dead) = true;
       }
     } else if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
       if (terminal_) {
@@ -289,8 +290,11 @@ void FdSerialLink::Run() {
       credit -= static_cast<double>(taken);
       uart_->Service();
     }
-    if ((revents & POLLOUT) && !pending.empty()) {
-      ssize_t n = ::write(fd_.get(), pending.data(), pending.size());
+    if ((revents & POLLOUT) && !pending.empty() && !dead) {
+      // A socket whose peer went away must give EPIPE, not end the program
+      // with SIGPIPE.
+      ssize_t n = terminal_ ? ::write(fd_.get(), pending.data(), pending.size())
+                            : ::send(fd_.get(), pending.data(), pending.size(), MSG_NOSIGNAL);
       if (n > 0) {
         pending.erase(pending.begin(), pending.begin() + n);
       } else if (n < 0 && errno != EAGAIN && errno != EINTR) {

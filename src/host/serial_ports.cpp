@@ -49,15 +49,19 @@ std::string ComPortName(int com) {
   return "/dev/ttyS" + std::to_string(com - 1);
 }
 
-SerialPorts::SerialPorts(pc::Pc& pc) : ports_(EnsurePortSpace(pc)) {
+SerialPorts::SerialPorts(pc::Pc& pc) : ports_(EnsurePortSpace(pc)), previous_(ports_.connectors()) {
   static std::once_flag once;
   Registry& r = Ports();
   std::call_once(once, [] { std::atexit(StopAllLines); });
-  std::lock_guard<std::mutex> lock(r.mutex);
-  r.all.push_back(this);
+  {
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.all.push_back(this);
+  }
+  ports_.SetConnectors(this);
 }
 
 SerialPorts::~SerialPorts() {
+  if (ports_.connectors() == this) ports_.SetConnectors(previous_);
   {
     Registry& r = Ports();
     std::lock_guard<std::mutex> lock(r.mutex);
@@ -79,14 +83,25 @@ void SerialPorts::Detach(size_t index) {
   links_[index].reset();
 }
 
-bool SerialPorts::Attach(int com, const std::string& name) {
-  if (com < 1 || com > 4) return false;
+void SerialPorts::SetLine(int com, const std::string& name) {
+  if (com < 1 || com > 4) return;
   auto index = static_cast<size_t>(com - 1);
   Detach(index);
+  names_[index] = name;
   problems_[index].clear();
-  if (name.empty()) return false;
+}
+
+bool SerialPorts::Attach(int com, const std::string& name) {
+  if (com < 1 || com > 4) return false;
+  SetLine(com, name);
+  return Open(static_cast<size_t>(com - 1));
+}
+
+bool SerialPorts::Open(size_t index) {
+  problems_[index].clear();
+  if (names_[index].empty()) return false;
   std::string error;
-  std::unique_ptr<FdSerialLink> link = FdSerialLink::Open(name, error);
+  std::unique_ptr<FdSerialLink> link = FdSerialLink::Open(names_[index], error);
   if (!link) {
     problems_[index] = error;
     return false;
@@ -94,7 +109,7 @@ bool SerialPorts::Attach(int com, const std::string& name) {
   const plov::ComPortEntry& entry = plov::comPortTable[index];
   auto uart = std::make_unique<pc::Uart8250>(entry.basePort, entry.irq, ports_.pic(), *link);
   if (!ports_.Claim(entry.basePort, 8, uart.get())) {
-    problems_[index] = "COM" + std::to_string(com) + ": ports already taken";
+    problems_[index] = "COM" + std::to_string(index + 1) + ": ports already taken";
     return false;
   }
   link->Start(*uart);
@@ -103,9 +118,22 @@ bool SerialPorts::Attach(int com, const std::string& name) {
   return true;
 }
 
+void SerialPorts::Connect(uint16_t basePort) {
+  for (size_t i = 0; i < plov::comPortTable.size(); ++i) {
+    // A line already open (attached ahead of the driver's open) is kept.
+    if (plov::comPortTable[i].basePort == basePort && !uarts_[i]) Open(i);
+  }
+}
+
+void SerialPorts::Disconnect(uint16_t basePort) {
+  for (size_t i = 0; i < plov::comPortTable.size(); ++i) {
+    if (plov::comPortTable[i].basePort == basePort) Detach(i);
+  }
+}
+
 std::unique_ptr<SerialPorts> AttachSerialPorts(pc::Pc& pc) {
   auto ports = std::make_unique<SerialPorts>(pc);
-  for (int com = 1; com <= 4; ++com) ports->Attach(com, ComPortName(com));
+  for (int com = 1; com <= 4; ++com) ports->SetLine(com, ComPortName(com));
   return ports;
 }
 

@@ -61,6 +61,16 @@ void PortSpace::outb(uint16_t port, uint8_t value) {
   if (PortDevice* device = Find(port)) device->Out(port, value);
 }
 
+void PortSpace::SetConnectors(SerialConnectors* connectors) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  connectors_ = connectors;
+}
+
+SerialConnectors* PortSpace::connectors() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return connectors_;
+}
+
 uint8_t inb(uint16_t port) {
   PortSpace* ports = ThePc().ports;
   return ports != nullptr ? ports->inb(port) : 0xFF;
@@ -68,6 +78,17 @@ uint8_t inb(uint16_t port) {
 
 void outb(uint16_t port, uint8_t value) {
   if (PortSpace* ports = ThePc().ports) ports->outb(port, value);
+}
+
+void ConnectSerialLine(uint16_t basePort) {
+  PortSpace* ports = ThePc().ports;
+  if (SerialConnectors* c = ports != nullptr ? ports->connectors() : nullptr) c->Connect(basePort);
+}
+
+void DisconnectSerialLine(uint16_t basePort) {
+  PortSpace* ports = ThePc().ports;
+  if (SerialConnectors* c = ports != nullptr ? ports->connectors() : nullptr)
+    c->Disconnect(basePort);
 }
 
 }  // namespace pc

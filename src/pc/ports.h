@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pc/pic.h"
+#include "pc/serial_link.h"
 
 namespace pc {
 
@@ -40,6 +41,11 @@ class PortSpace {
 
   Pic8259& pic() { return pic_; }
 
+  // What connects the lines behind the COM ports (none: the ports keep
+  // whatever devices were claimed for them).
+  void SetConnectors(SerialConnectors* connectors);
+  SerialConnectors* connectors();
+
  private:
   struct Range {
     uint16_t first;
@@ -51,10 +57,17 @@ class PortSpace {
   std::mutex mutex_;
   std::vector<Range> ranges_;
   Pic8259 pic_;
+  SerialConnectors* connectors_ = nullptr;
 };
 
 // inb/outb on ThePc(); a PC without a port space answers FFh.
 uint8_t inb(uint16_t port);
 void outb(uint16_t port, uint8_t value);
+
+// The serial driver's open and close of the COM port at basePort, passed
+// to the connectors of ThePc()'s port space. Call them with interrupts
+// enabled: disconnecting waits for the line's I/O to stop.
+void ConnectSerialLine(uint16_t basePort);
+void DisconnectSerialLine(uint16_t basePort);
 
 }  // namespace pc

@@ -8,6 +8,19 @@
 
 namespace pc {
 
+// The cables behind the COM connectors. The serial driver connects the line
+// behind a port when it opens the port and disconnects it when it closes
+// the port, so a modem plugged in (or started) since the last open is
+// found, and one that went away is missed at the next open rather than
+// forever. A line that cannot be connected leaves the port empty: its
+// registers read FFh and the driver's probe finds no UART there.
+class SerialConnectors {
+ public:
+  virtual ~SerialConnectors() = default;
+  virtual void Connect(uint16_t basePort) = 0;
+  virtual void Disconnect(uint16_t basePort) = 0;
+};
+
 class SerialLink {
  public:
   virtual ~SerialLink() = default;

@@ -61,8 +61,14 @@ int CommOpen(uint16_t basePort, uint16_t irq) {
   CommState& s = TheComm();
   if (s.basePort != 0) CommClose();
 
+  // The line behind the port is connected for this open only: whatever is
+  // plugged in now is what the probe finds.
+  pc::ConnectSerialLine(basePort);
   pc::outb(static_cast<uint16_t>(basePort + 3), kUartProbe);
-  if (pc::inb(static_cast<uint16_t>(basePort + 3)) != kUartProbe) return -1;
+  if (pc::inb(static_cast<uint16_t>(basePort + 3)) != kUartProbe) {
+    pc::DisconnectSerialLine(basePort);
+    return -1;
+  }
 
   pc::Pc& machine = pc::ThePc();
   {
@@ -108,22 +114,28 @@ void CommClose() {
   CommState& s = TheComm();
   if (s.basePort == 0) return;
   pc::Pc& machine = pc::ThePc();
-  pc::InterruptsOff cli(machine);
-  pc::outb(s.lcr, 0);
-  pc::inb(s.rbr);
-  pc::inb(s.msr);
-  pc::inb(s.lsr);
-  pc::outb(s.mcr, 0);
-  pc::outb(s.ier, 0);
-  pc::inb(s.iir);
-  pc::outb(s.iir, 0);
-  uint16_t maskPort = MaskPort(s.irq);
-  pc::outb(maskPort, static_cast<uint8_t>(pc::inb(maskPort) | MaskBit(s.irq)));
-  uint8_t vector = static_cast<uint8_t>(s.vector);
-  s.basePort = 0;
-  s.irq = 0;
-  s.vector = 0;
-  machine.SetVector(vector, s.savedVector);
+  const uint16_t basePort = s.basePort;
+  {
+    pc::InterruptsOff cli(machine);
+    pc::outb(s.lcr, 0);
+    pc::inb(s.rbr);
+    pc::inb(s.msr);
+    pc::inb(s.lsr);
+    pc::outb(s.mcr, 0);
+    pc::outb(s.ier, 0);
+    pc::inb(s.iir);
+    pc::outb(s.iir, 0);
+    uint16_t maskPort = MaskPort(s.irq);
+    pc::outb(maskPort, static_cast<uint8_t>(pc::inb(maskPort) | MaskBit(s.irq)));
+    uint8_t vector = static_cast<uint8_t>(s.vector);
+    s.basePort = 0;
+    s.irq = 0;
+    s.vector = 0;
+    machine.SetVector(vector, s.savedVector);
+  }
+  // Outside the interrupts-off section: letting go of the line waits for its
+  // I/O, which may be waiting to run the handler.
+  pc::DisconnectSerialLine(basePort);
 }
 
 void CommSetLine(uint16_t divisor, uint8_t parity, uint8_t dataBits, uint8_t stopBits) {

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "driver/receiver_number.h"
+#include "support/card_typing.h"
 #include "support/plov_caller.h"
 #include "support/plovmodem_process.h"
 #include "support/temp_dir.h"
@@ -25,6 +27,9 @@ class ModemRegistration : public ::testing::Test {
   void SetUp() override {
     if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
     ASSERT_TRUE(recv.started()) << recv.Log();
+    StartModem();
+  }
+  void StartModem() {
     modem = std::make_unique<testing_plov::ModemProcess>(
         dir.File("modem"),
         std::vector<std::string>{"--dial", std::string(plov::kReceiverNumber) +
@@ -255,6 +260,35 @@ TEST_F(ModemRegistration, PrintedCopyAfterASendCountsTheCardOnce) {
   EXPECT_NE(TempDir::ReadBytes(dir.File("PLOVCARD.INI")).find("counts=1 1 0\r\n"),
             std::string::npos)
       << "one successful send and a copy: done once";
+}
+
+TEST_F(ModemRegistration, ModemStartedAtTheFailureDialogIsUsedOnRetry) {
+  modem.reset();  // plovmodem takes its link away when it ends
+  ASSERT_FALSE(std::filesystem::exists(dir.File("modem")));
+  TmuxSession tmux(CardCommand(""));
+  ASSERT_TRUE(tmux.started());
+  std::string failure;
+  ASSERT_TRUE(testing_pc::TypeCompleteCard(tmux, &failure)) << failure;
+  ASSERT_TRUE(tmux.WaitFor("Please choose your preferred registration method:")) << tmux.Capture();
+  Key(tmux, "Enter");  // Send
+  ASSERT_TRUE(tmux.WaitFor("outside line")) << tmux.Capture();
+  Key(tmux, "Enter");
+  ASSERT_TRUE(tmux.WaitFor("Transmission Problem!", 60000)) << tmux.Capture();
+
+  ASSERT_NO_FATAL_FAILURE(StartModem());
+  Text(tmux, "r");  // Retry via modem
+  ASSERT_TRUE(tmux.WaitFor("outside line", 30000)) << tmux.Capture();
+  Key(tmux, "Enter");
+  ASSERT_TRUE(tmux.WaitFor("Registration Successful!", 90000)) << tmux.Capture();
+  Text(tmux, "c");
+  ASSERT_TRUE(tmux.WaitFor("card-exit=0")) << tmux.Capture();
+
+  std::string json = Export();
+  EXPECT_EQ(Field(json, "firstName"), "John");
+  EXPECT_EQ(Field(json, "city"), "Springfield");
+  EXPECT_EQ(json.find("\n"), json.size() - 1) << "one registration";
+  EXPECT_NE(TempDir::ReadBytes(dir.File("PLOVCARD.INI")).find("counts=1 1 0\r\n"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,6 +34,7 @@
 #include "serial/comm.h"
 #include "serial/timing.h"
 #include "support/loopback.h"
+#include "support/temp_dir.h"
 #include "transfer/result_codes.h"
 
 namespace {
@@ -118,6 +121,23 @@ struct Pty {
   }
 };
 
+// Descriptors this process has open.
+int OpenFds() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++n;
+  }
+  return n;
+}
+
+// A modem that answers the search's probe with OK.
+std::string AnswerProbe(std::string& heard) {
+  size_t at = heard.find("ATE1V1Q0\r");
+  if (at == std::string::npos) return "";
+  heard.erase(0, at + 9);
+  return "ATE1V1Q0\r\r\nOK\r\n";
+}
+
 double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -125,12 +145,7 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 TEST(HostSerial, ModemOnAPtyIsFoundAndFollowsTheRate) {
   HostRig rig;
   Pty pty;
-  Responder modem(pty.master.get(), [](std::string& heard) -> std::string {
-    size_t at = heard.find("ATE1V1Q0\r");
-    if (at == std::string::npos) return "";
-    heard.erase(0, at + 9);
-    return "ATE1V1Q0\r\r\nOK\r\n";
-  });
+  Responder modem(pty.master.get(), AnswerProbe);
   host::SerialPorts ports(rig.machine);
   ASSERT_TRUE(ports.Attach(1, pty.path)) << ports.problem(1);
   auto start = std::chrono::steady_clock::now();
@@ -231,6 +246,114 @@ TEST(HostSerial, NoiseFloodFromAPtyEndsByTimeOut) {
   EXPECT_GT(seconds, 0.8);
   EXPECT_LT(seconds, 3.0);
   EXPECT_LE(plov::CommRxCount(), plov::kRxRingSize);
+}
+
+TEST(HostSerial, ModemThatComesAndGoesIsFoundAtEachProbe) {
+  // A modem reached through a symlink, as plovmodem's is: missing when the
+  // program starts, started later, stopped (its pty gone, the link left
+  // dangling), started again on a new pty.
+  HostRig rig;
+  testing_pc::TempDir dir;
+  const std::string link = dir.File("modem");
+  host::SerialPorts ports(rig.machine);
+  ports.SetLine(1, link);
+  int32_t rate = 2400;
+  EXPECT_EQ(plov::ProbePort(1, rate, 100), 0);
+  EXPECT_NE(ports.problem(1).find("No such file"), std::string::npos) << ports.problem(1);
+
+  for (int run = 1; run <= 2; ++run) {
+    {
+      Pty pty;
+      std::filesystem::remove(link);
+      std::filesystem::create_symlink(pty.path, link);
+      Responder modem(pty.master.get(), AnswerProbe);
+      EXPECT_EQ(plov::ProbePort(1, rate, 100), 1) << "run " << run << ": " << ports.problem(1);
+      EXPECT_FALSE(ports.present(1)) << "the probe closed the port";
+    }
+    EXPECT_EQ(plov::ProbePort(1, rate, 100), 0) << "run " << run << ": the modem is gone";
+    EXPECT_FALSE(ports.problem(1).empty());
+  }
+}
+
+TEST(HostSerial, EachOpenTakesTheLineAndItsLockAndEachCloseGivesThemBack) {
+  HostRig rig;
+  Pty pty;
+  host::SerialPorts ports(rig.machine);
+  ports.SetLine(1, pty.path);
+  const int before = OpenFds();
+  auto lockedByOthers = [&] {
+    host::UniqueFd other(::open(pty.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    return other.valid() && ::flock(other.get(), LOCK_EX | LOCK_NB) != 0;
+  };
+  EXPECT_FALSE(lockedByOthers()) << "nothing is taken before the program opens the port";
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_EQ(plov::OpenComPort("1", 2400, 'N', 8, 1), 0) << "open " << i;
+    if (i == 0) {
+      EXPECT_GT(OpenFds(), before);
+      EXPECT_TRUE(lockedByOthers());
+    }
+    plov::CommClose();
+  }
+  EXPECT_EQ(OpenFds(), before);
+  EXPECT_FALSE(lockedByOthers());
+  EXPECT_FALSE(ports.present(1));
+}
+
+TEST(HostSerial, LineThatVanishesMidCallLetsTheCallEnd) {
+  // The far end goes away while the port is open: what the program sends
+  // still drains (a block writer waiting for room would hang otherwise),
+  // replies time out, the close gives every descriptor back and the next
+  // open finds nothing. Over a pty and a TCP connection.
+  HostRig rig;
+  int port = -1;
+  host::UniqueFd listener(testing_pc::ListenOnLoopback(1, &port));
+  ASSERT_GE(listener.get(), 0);
+  auto pty = std::make_unique<Pty>();
+  host::SerialPorts ports(rig.machine);
+  ports.SetLine(1, pty->path);
+  ports.SetLine(2, "tcp:127.0.0.1:" + std::to_string(port));
+  const int before = OpenFds();
+
+  struct Case {
+    const char* digit;
+    std::function<int()> farEnd;  // the far end's descriptor, once the port is open
+    std::function<void()> vanish;
+  };
+  host::UniqueFd peer;
+  const Case cases[] = {
+      {"1", [&] { return pty->master.get(); }, [&] { pty.reset(); }},
+      {"2",
+       [&] {
+         peer = host::UniqueFd(::accept(listener.get(), nullptr, nullptr));
+         return peer.get();
+       },
+       [&] {
+         peer.reset();
+         listener.reset();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("COM") + c.digit);
+    ASSERT_EQ(plov::OpenComPort(c.digit, 38400, 'N', 8, 1), 0);
+    int far = c.farEnd();
+    ASSERT_GE(far, 0);
+    ASSERT_EQ(::write(far, "\r\nCONNECT 38400\r\n", 17), 17);
+    ASSERT_EQ(plov::ttrap(300, "CONNECT", kEnd), 0);
+
+    c.vanish();
+    const std::string block(2000, 'x');
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(plov::CommWriteString(reinterpret_cast<const uint8_t*>(block.data()), 2000), 2000);
+      EXPECT_EQ(plov::ttrap(50, "\x06", kEnd), plov::kWaitTimedOut);
+      for (int wait = 0; wait < 500 && plov::TheComm().txCount.load() != 0; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      EXPECT_EQ(plov::TheComm().txCount.load(), 0) << "the block left the transmit ring";
+    }
+    plov::CommClose();
+    EXPECT_EQ(plov::OpenComPort(c.digit, 38400, 'N', 8, 1), -1) << "gone at the next open";
+  }
+  EXPECT_EQ(OpenFds(), before - 3) << "the pty pair and the listener are closed too";
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pc/ports.h"
@@ -38,6 +40,43 @@ TEST(CommOpen, WithoutUartFailsAndLeavesMaskAndVectorsAlone) {
   plov::CommClose();
   EXPECT_EQ(rig.pic().mask(0), master);
   for (int v = 0; v < 256; ++v) EXPECT_EQ(rig.fake.pc.GetVector(static_cast<uint8_t>(v)), nullptr);
+}
+
+// Records the driver's connects (+) and disconnects (-) of the lines behind
+// the ports, and whether interrupts were off at the time: a disconnect waits
+// for the line's I/O thread, which may itself be waiting to run the handler.
+class RecordingConnectors : public pc::SerialConnectors {
+ public:
+  explicit RecordingConnectors(pc::Pc& pc) : pc_(pc) { pc.ports->SetConnectors(this); }
+  ~RecordingConnectors() override { pc_.ports->SetConnectors(nullptr); }
+  void Connect(uint16_t basePort) override { Note('+', basePort); }
+  void Disconnect(uint16_t basePort) override { Note('-', basePort); }
+  std::vector<std::string> calls;
+
+ private:
+  void Note(char what, uint16_t basePort) {
+    bool interruptsOn = false;
+    std::thread([&] {
+      interruptsOn = pc_.interruptLock().try_lock();
+      if (interruptsOn) pc_.interruptLock().unlock();
+    }).join();
+    char text[32];
+    std::snprintf(text, sizeof text, "%c%X%s", what, basePort, interruptsOn ? "" : " (cli)");
+    calls.push_back(text);
+  }
+  pc::Pc& pc_;
+};
+
+TEST(CommOpen, ConnectsTheLineForEachOpenAndDisconnectsItAtClose) {
+  SerialRig rig({1});
+  RecordingConnectors lines(rig.fake.pc);
+  EXPECT_EQ(plov::CommOpen(0x3F8, 4), 0);
+  EXPECT_EQ(plov::CommOpen(0x2F8, 3), -1);  // COM1 is closed first; no UART on COM2
+  plov::CommClose();                        // nothing open: nothing to let go
+  EXPECT_EQ(plov::CommOpen(0x3F8, 4), 0);
+  plov::CommClose();
+  EXPECT_EQ(lines.calls,
+            (std::vector<std::string>{"+3F8", "-3F8", "+2F8", "-2F8", "+3F8", "-3F8"}));
 }
 
 TEST(CommOpen, HooksTheVectorUnmasksTheIrqAndCloseUndoesIt) {
