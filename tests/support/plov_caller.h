@@ -13,8 +13,8 @@
 
 namespace testing_plov {
 
-// Runs the real plovrecv binary (PLOV_RECV_PROGRAM when set) on 127.0.0.1 with an ephemeral port and a
-// database in a fresh temporary directory; stops it with SIGTERM.
+// Runs the real plovrecv binary (PLOV_RECV_PROGRAM when set) on 127.0.0.1 with an ephemeral port
+// and a database in a fresh temporary directory; stops it with SIGTERM.
 class RecvProcess {
  public:
   explicit RecvProcess(std::vector<std::string> extraArgs = {});
