@@ -1,7 +1,8 @@
 // Start-up time, bytes written to the terminal and peak memory of the card,
-// measured on a pseudo-terminal of 80 x 25 the way a user's terminal sees it.
+// measured on a pseudo-terminal of 80 x 25 the way a user's terminal sees it,
+// for each of the common terminal types.
 //
-//   bench_terminal_screen [runs]      (default 20 runs)
+//   bench_terminal_screen [runs]      (default 10 runs per terminal type)
 
 #include <fcntl.h>
 #include <poll.h>
@@ -28,14 +29,14 @@ struct Child {
   int master = -1;
 };
 
-Child Spawn(const std::string& dir) {
+Child Spawn(const std::string& dir, const char* term) {
   winsize ws{};
   ws.ws_row = 25;
   ws.ws_col = 80;
   Child c;
   c.pid = forkpty(&c.master, nullptr, nullptr, &ws);
   if (c.pid == 0) {
-    setenv("TERM", "xterm-256color", 1);
+    setenv("TERM", term, 1);
     setenv("LANG", "C.UTF-8", 1);
     std::string card = std::string(PLOV_BIN_DIR) + "/plovcard";
     execl(card.c_str(), "plovcard", "-f", dir.c_str(), static_cast<char*>(nullptr));
@@ -65,19 +66,14 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  int runs = argc > 1 ? std::atoi(argv[1]) : 20;
-  char dirTemplate[] = "/tmp/plovbench.XXXXXX";
-  std::string dir = mkdtemp(dirTemplate);
-  std::vector<double> startMs, firstBytes, moveBytes, typeBytes;
+void Measure(const char* term, int runs, const std::string& dir) {
+  std::vector<double> startMs, firstBytes, moveBytes, tabBytes, typeBytes;
   long peakKb = 0;
   for (int i = 0; i < runs; ++i) {
     std::string ini = dir + "/PLOVCARD.INI";
     unlink(ini.c_str());
     auto t0 = Clock::now();
-    Child c = Spawn(dir);
+    Child c = Spawn(dir, term);
     auto last = t0;
     std::string first = ReadBurst(c.master, 150, &last);
     startMs.push_back(std::chrono::duration<double, std::milli>(last - t0).count());
@@ -88,9 +84,15 @@ int main(int argc, char** argv) {
       std::string out = ReadBurst(c.master, 60, &last);
       moveBytes.push_back(static_cast<double>(out.size()));
     }
-    // Into the personal form: bytes for each character typed into a field.
+    // Into the personal form: Tab from field to field, then characters
+    // typed into a field.
     ssize_t ignored = write(c.master, "\r", 1);
     ReadBurst(c.master, 150, &last);
+    for (int k = 0; k < 4; ++k) {
+      ignored = write(c.master, "\t", 1);
+      std::string out = ReadBurst(c.master, 60, &last);
+      tabBytes.push_back(static_cast<double>(out.size()));
+    }
     for (int k = 0; k < 16; ++k) {
       ignored = write(c.master, "n", 1);
       std::string out = ReadBurst(c.master, 40, &last);
@@ -105,15 +107,27 @@ int main(int argc, char** argv) {
     peakKb = std::max(peakKb, usage.ru_maxrss);
     close(c.master);
   }
-  std::printf("runs                                 %d\n", runs);
-  std::printf("start-up to first full screen (ms)   median %.2f  max %.2f\n", Median(startMs),
+  std::printf("TERM=%s, %d runs\n", term, runs);
+  std::printf("  start-up to first full screen (ms)   median %.2f  max %.2f\n", Median(startMs),
               *std::max_element(startMs.begin(), startMs.end()));
-  std::printf("bytes of the first screen            median %.0f\n", Median(firstBytes));
-  std::printf("bytes per Left/Right in the menu     median %.0f  max %.0f\n", Median(moveBytes),
+  std::printf("  bytes of the first screen            median %.0f  max %.0f\n", Median(firstBytes),
+              *std::max_element(firstBytes.begin(), firstBytes.end()));
+  std::printf("  bytes per Left/Right in the menu     median %.0f  max %.0f\n", Median(moveBytes),
               *std::max_element(moveBytes.begin(), moveBytes.end()));
-  std::printf("bytes per character typed in a field  median %.0f  max %.0f\n", Median(typeBytes),
+  std::printf("  bytes per Tab to the next field      median %.0f  max %.0f\n", Median(tabBytes),
+              *std::max_element(tabBytes.begin(), tabBytes.end()));
+  std::printf("  bytes per character typed in a field  median %.0f  max %.0f\n", Median(typeBytes),
               *std::max_element(typeBytes.begin(), typeBytes.end()));
-  std::printf("peak resident memory (kB)            %ld\n", peakKb);
+  std::printf("  peak resident memory (kB)            %ld\n", peakKb);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = argc > 1 ? std::atoi(argv[1]) : 10;
+  char dirTemplate[] = "/tmp/plovbench.XXXXXX";
+  std::string dir = mkdtemp(dirTemplate);
+  for (const char* term : {"xterm-256color", "xterm", "tmux-256color"}) Measure(term, runs, dir);
   std::string cleanup = "rm -rf " + dir;
   return system(cleanup.c_str()) == 0 ? 0 : 1;
 }

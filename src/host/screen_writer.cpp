@@ -17,6 +17,56 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+namespace {
+
+std::string Glyph(const pc::Cell& cell) {
+  std::string bytes;
+  // The control range draws as the PC's glyphs; NUL as a blank.
+  AppendUtf8(bytes, Cp437ToUnicode(cell.ch));
+  return bytes;
+}
+
+void KeepShorter(std::string& best, std::string candidate) {
+  if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
+}
+
+}  // namespace
+
+// The shortest way from where the cursor stands to (row, col): an absolute
+// address, a move along the row, a new line after the last column, or the
+// cells in between written again when they are few and in the current
+// attribute.
+std::string ScreenWriter::MoveTo(int row, int col) const {
+  std::string best = codes_.move(row, col);
+  auto fromColumn0 = [&](std::string prefix) {
+    if (col == 0) return prefix;
+    return codes_.right ? prefix + codes_.right(col) : std::string();
+  };
+  if (row == row_ && col_ >= 0) {
+    if (col > col_) {
+      if (codes_.right) KeepShorter(best, codes_.right(col - col_));
+      std::string again;
+      bool usable = true;
+      for (int c = col_; c < col && usable; ++c) {
+        usable = shown_[row][c].attr == attr_ && again.size() < best.size();
+        again += Glyph(shown_[row][c]);
+      }
+      if (usable) KeepShorter(best, again);
+    }
+    if (codes_.column) KeepShorter(best, codes_.column(col));
+    if (col < col_ && !codes_.carriageReturn.empty())
+      KeepShorter(best, fromColumn0(codes_.carriageReturn));
+  }
+  if (wrapRow_ >= 0 && row == wrapRow_ + 1 && !codes_.down.empty() &&
+      !codes_.carriageReturn.empty())
+    KeepShorter(best, fromColumn0(codes_.carriageReturn + codes_.down));
+  return best;
+}
+
+std::string ScreenWriter::AttrTo(uint8_t attr) const {
+  return codes_.change ? codes_.change(attr_, attr) : codes_.colours(attr);
+}
+
 std::string ScreenWriter::Update(const pc::VideoBuffer& video) {
   std::string out;
   bool full = full_;
@@ -25,35 +75,59 @@ std::string ScreenWriter::Update(const pc::VideoBuffer& video) {
     out += codes_.reset;
     attr_ = -1;
     row_ = col_ = -1;
+    wrapRow_ = -1;
     cursorVisible_ = -1;
   }
   const auto& cells = video.cells();
   for (int r = 0; r < pc::kRows; ++r) {
-    for (int c = 0; c < pc::kCols; ++c) {
+    for (int c = 0; c < pc::kCols;) {
       const pc::Cell& cell = cells[r][c];
-      if (!full && cell == shown_[r][c]) continue;
-      shown_[r][c] = cell;
-      if (r >= visibleRows_ || c >= visibleCols_) continue;
-      if (r != row_ || c != col_) out += codes_.move(r, c);
+      if (!full && cell == shown_[r][c]) {
+        ++c;
+        continue;
+      }
+      // A run of changed cells that all hold this character and attribute.
+      int run = 1;
+      while (c + run < pc::kCols && cells[r][c + run] == cell &&
+             (full || !(cells[r][c + run] == shown_[r][c + run])))
+        ++run;
+      for (int i = 0; i < run; ++i) shown_[r][c + i] = cell;
+      if (r >= visibleRows_ || c >= visibleCols_) {
+        c += run;
+        continue;
+      }
+      if (c + run > visibleCols_) run = visibleCols_ - c;
+      if (r != row_ || c != col_) out += MoveTo(r, c);
       if (cell.attr != attr_) {
-        out += codes_.colours(cell.attr);
+        out += AttrTo(cell.attr);
         attr_ = cell.attr;
       }
-      // The control range draws as the PC's glyphs; NUL as a blank.
-      AppendUtf8(out, Cp437ToUnicode(cell.ch));
+      std::string glyph = Glyph(cell);
+      std::string repeated = run > 1 && codes_.repeat ? codes_.repeat(glyph, run) : std::string();
+      if (!repeated.empty() && repeated.size() < glyph.size() * static_cast<size_t>(run)) {
+        out += repeated;
+      } else {
+        for (int i = 0; i < run; ++i) out += glyph;
+      }
+      c += run;
       row_ = r;
-      col_ = c + 1;
+      col_ = c;
+      wrapRow_ = -1;
       // Past the last column the terminal's cursor is in its wrap state:
-      // address it afresh before the next cell.
-      if (col_ >= pc::kCols || col_ >= visibleCols_) row_ = col_ = -1;
+      // only a new line or an address is sure to place it.
+      if (col_ >= pc::kCols || col_ >= visibleCols_) {
+        wrapRow_ = r;
+        row_ = col_ = -1;
+      }
     }
   }
   bool inside = video.cursorRow < visibleRows_ && video.cursorCol < visibleCols_;
   int visible = video.cursorVisible && inside ? 1 : 0;
   if (visible && (video.cursorRow != row_ || video.cursorCol != col_)) {
-    out += codes_.move(video.cursorRow, video.cursorCol);
+    out += MoveTo(video.cursorRow, video.cursorCol);
     row_ = video.cursorRow;
     col_ = video.cursorCol;
+    wrapRow_ = -1;
   }
   if (visible != cursorVisible_) {
     out += visible ? codes_.showCursor : codes_.hideCursor;

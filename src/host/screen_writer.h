@@ -22,6 +22,19 @@ struct TerminalCodes {
   std::string reset;                                  // attributes back to normal
   std::string hideCursor;
   std::string showCursor;
+
+  // Shorter forms the terminal may offer; an empty one is not used.
+  // From one attribute to another (from is -1 when unknown): only what differs.
+  std::function<std::string(int from, uint8_t to)> change;
+  std::function<std::string(int n)> right;     // n columns to the right
+  std::function<std::string(int col)> column;  // to a column of the same row
+  std::string carriageReturn;                  // to column 0 of the same row
+  // One row down, also from the wrap state after the last column (only
+  // given for terminals that hold the cursor there instead of wrapping).
+  std::string down;
+  // A glyph given by its bytes and repeated count times (the glyph's own
+  // bytes included); empty where the terminal cannot repeat that glyph.
+  std::function<std::string(const std::string& glyph, int count)> repeat;
 };
 
 class ScreenWriter {
@@ -45,11 +58,15 @@ class ScreenWriter {
   std::string Finish() const;
 
  private:
+  std::string MoveTo(int row, int col) const;
+  std::string AttrTo(uint8_t attr) const;
+
   TerminalCodes codes_;
   pc::VideoBuffer::Screen shown_{};
   bool full_ = true;
   int attr_ = -1;            // the terminal's current attribute; -1 unknown
   int row_ = -1, col_ = -1;  // where the terminal's cursor stands; -1 unknown
+  int wrapRow_ = -1;         // the row whose last column was just written
   int cursorVisible_ = -1;
   int visibleRows_ = pc::kRows, visibleCols_ = pc::kCols;
 };

@@ -1,6 +1,6 @@
 #pragma once
-// A platform with no screen and no keyboard: idle sleeps until the next tick
-// or until an interrupt wakes it. Used by programs and benchmarks that run
+// A platform with no screen and no keyboard: idle sleeps for as long as the
+// wait allows or until an interrupt wakes it. Used by programs and benchmarks that run
 // the engine without a terminal.
 
 #include <condition_variable>

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "host/cp437.h"
+#include "host/terminal_codes.h"
 #include "pc/pc.h"
 
 namespace host {
@@ -34,13 +35,15 @@ struct RescueState {
 RescueState rescue;
 
 void AppendCap(const char* name) {
-  char* cap = tigetstr(const_cast<char*>(name));
-  if (cap == nullptr || cap == reinterpret_cast<char*>(-1)) return;
-  size_t n = std::strlen(cap);
-  if (rescue.length + n >= sizeof rescue.text) return;
-  std::memcpy(rescue.text + rescue.length, cap, n);
-  rescue.length += n;
+  std::string cap = PaddedCap(name);
+  if (rescue.length + cap.size() >= sizeof rescue.text) return;
+  std::memcpy(rescue.text + rescue.length, cap.data(), cap.size());
+  rescue.length += cap.size();
 }
+
+// Signals that end the card: the terminal is given back, then the signal's
+// own default action ends the process, so that the parent sees the signal.
+constexpr int kRescueSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT};
 
 extern "C" void RescueTerminal(int sig) {
   if (rescue.armed) {
@@ -63,12 +66,12 @@ void ArmRescue() {
   struct sigaction sa {};
   sa.sa_handler = RescueTerminal;
   sigemptyset(&sa.sa_mask);
-  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT}) sigaction(sig, &sa, nullptr);
+  for (int sig : kRescueSignals) sigaction(sig, &sa, nullptr);
 }
 
 void DisarmRescue() {
   rescue.armed = false;
-  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT}) signal(sig, SIG_DFL);
+  for (int sig : kRescueSignals) signal(sig, SIG_DFL);
 }
 
 int KeyNumber(const char* capability) {
@@ -76,33 +79,6 @@ int KeyNumber(const char* capability) {
   if (seq == nullptr || seq == reinterpret_cast<char*>(-1)) return -1;
   int code = key_defined(seq);
   return code > 0 ? code : -1;
-}
-
-// PC colour numbers (blue = 1, red = 4) in curses order (red = 1, blue = 4).
-constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-
-std::string Cap(const char* name) {
-  char* cap = tigetstr(const_cast<char*>(name));
-  if (cap == nullptr || cap == reinterpret_cast<char*>(-1)) return {};
-  return cap;
-}
-
-std::string Param(const char* name, int a, int b = 0) {
-  char* cap = tigetstr(const_cast<char*>(name));
-  if (cap == nullptr || cap == reinterpret_cast<char*>(-1)) return {};
-  char* text = tiparm(cap, a, b);
-  return text != nullptr ? std::string(text) : std::string();
-}
-
-// "ESC [ 34 m" and "ESC [ 47 m" become "ESC [ 34 ; 47 m".
-std::string JoinSgr(const std::string& a, const std::string& b) {
-  auto plain = [](const std::string& s) {
-    return s.size() > 3 && s.compare(0, 2, "\x1b[") == 0 && s.back() == 'm' &&
-           s.find('\x1b', 1) == std::string::npos;
-  };
-  if (!plain(a) || !plain(b)) return a + b;
-  return a.substr(0, a.size() - 1) + ";" + b.substr(2);
 }
 
 void WriteAll(const std::string& bytes) {
@@ -152,6 +128,7 @@ bool Terminal::Start(const char** reason) {
   // that is not a UTF-8 one (a bare "C" environment), the C.UTF-8 locale.
   std::setlocale(LC_ALL, "");
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  if (!TerminalTypeUsable(reason)) return false;
   termios before{};
   tcgetattr(STDIN_FILENO, &before);
   screen_ = newterm(nullptr, stdout, stdin);
@@ -174,11 +151,14 @@ bool Terminal::Start(const char** reason) {
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
   set_escdelay(25);
-  if (has_colors()) start_color();
-  // ncurses clears the screen once; from then on every byte of the display
-  // comes from the screen writer, and ncurses reads the keys.
+  // Every byte of the display comes from the screen writer, which draws
+  // every cell: ncurses, which reads the keys, is told that the screen is
+  // already as its (empty) window shows, so that its first refresh sends no
+  // clear of its own.
+  clearok(curscr, FALSE);
+  clearok(stdscr, FALSE);
   refresh();
-  writer_ = std::make_unique<ScreenWriter>(ReadCodes());
+  writer_ = std::make_unique<ScreenWriter>(CodesFromTerminfo());
   modified_.ctrlLeft = KeyNumber("kLFT5");
   modified_.ctrlRight = KeyNumber("kRIT5");
   modified_.ctrlHome = KeyNumber("kHOM5");
@@ -209,33 +189,6 @@ void Terminal::Wake() {
   uint64_t one = 1;
   ssize_t ignored = write(wakeFd_, &one, sizeof one);
   (void)ignored;
-}
-
-TerminalCodes Terminal::ReadCodes() {
-  TerminalCodes codes;
-  codes.reset = Cap("sgr0");
-  codes.hideCursor = Cap("civis");
-  codes.showCursor = Cap("cnorm");
-  codes.move = [](int row, int col) { return Param("cup", row, col); };
-  std::array<std::string, 256> table;
-  bool colour = has_colors();
-  bool many = colour && COLORS >= 16;
-  std::string bold = Cap("bold"), reverse = Cap("rev");
-  for (int attr = 0; attr < 256; ++attr) {
-    int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
-    std::string& text = table[static_cast<size_t>(attr)];
-    if (many) {
-      text = JoinSgr(Param("setaf", kCursesColour[fg & 7] + (fg & 8)),
-                     Param("setab", kCursesColour[bg]));
-    } else if (colour) {
-      text = codes.reset + ((fg & 8) ? bold : std::string()) +
-             JoinSgr(Param("setaf", kCursesColour[fg & 7]), Param("setab", kCursesColour[bg]));
-    } else {
-      text = codes.reset + (bg != 0 ? reverse : std::string()) + ((fg & 8) ? bold : std::string());
-    }
-  }
-  codes.colours = [table](uint8_t attr) { return table[attr]; };
-  return codes;
 }
 
 void Terminal::Present(const pc::VideoBuffer& video) {

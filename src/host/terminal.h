@@ -33,7 +33,6 @@ class Terminal : public pc::Platform {
  private:
   void Present(const pc::VideoBuffer& video);
   bool ReadInput(pc::Pc& pc);
-  static TerminalCodes ReadCodes();
 
   ::screen* screen_ = nullptr;
   bool active_ = false;

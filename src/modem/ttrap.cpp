@@ -116,7 +116,7 @@ int ttrap(int32_t timeout, ...) {
       ReportStatus(kLevelMain, 0);
       timers.heartbeat = TimerStart(kHeartbeat);
     }
-    if (!took) machine.Idle();
+    if (!took) machine.Idle(TicksUntilNextTimer());
   }
 }
 
@@ -181,7 +181,7 @@ int ReadUntil(char* buffer, int16_t& length, char terminator, int32_t timeout, i
       ReportStatus(kLevelMain, 0);
       timers.heartbeat = TimerStart(kHeartbeat);
     }
-    if (!took) machine.Idle();
+    if (!took) machine.Idle(TicksUntilNextTimer());
   }
 }
 

@@ -3,8 +3,16 @@
 namespace pc {
 
 namespace {
-// The tick period rounded up: a sleep of one tick at the most.
-constexpr int kTickMs = 55;
+// Milliseconds for a number of ticks (65536 / 1193180 s each), rounded up so
+// that the count has moved on by then.
+int TicksToMs(uint32_t ticks) {
+  uint64_t ms = (uint64_t{ticks} * 65536000 + 1193179) / 1193180;
+  return static_cast<int>(ms > 3600000 ? 3600000 : ms);
+}
+
+// A key wait has nothing to watch but the keyboard, which wakes the sleep
+// itself: it looks up once a second (18 ticks) at the most.
+constexpr uint32_t kKeyWaitTicks = 18;
 
 Pc& DefaultPc() {
   static Pc instance;
@@ -21,8 +29,8 @@ TickReading Pc::ReadTime() {
   return clock->Read();
 }
 
-void Pc::Idle() {
-  if (platform != nullptr) platform->Pump(*this, kTickMs);
+void Pc::Idle(uint32_t ticks) {
+  if (platform != nullptr) platform->Pump(*this, TicksToMs(ticks == 0 ? 1 : ticks));
 }
 
 void Pc::Poll() {
@@ -38,7 +46,7 @@ uint16_t Pc::ReadKey() {
   // Without a platform no key can ever come: answer 0 instead of hanging.
   while (!KeyWaiting()) {
     if (platform == nullptr) return 0;
-    Idle();
+    Idle(kKeyWaitTicks);
   }
   return keyboard.Pop();
 }

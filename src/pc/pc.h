@@ -50,8 +50,10 @@ class Pc {
   TickReading ReadTime();
 
   // The HLT of this PC: shows the screen, takes in input and sleeps until the
-  // next interrupt, key or tick. Every wait of the system goes through here.
-  void Idle();
+  // next interrupt or key, or until the given number of ticks has passed (one
+  // by default). Every wait of the system goes through here; a wait that
+  // knows when it is due sleeps until then instead of waking on every tick.
+  void Idle(uint32_t ticks = 1);
 
   // Shows the screen and takes in waiting input without sleeping.
   void Poll();

@@ -89,18 +89,26 @@ void TimersReset() {
   t.started = false;
 }
 
+uint32_t TicksUntilNextTimer() {
+  int32_t first = 18;
+  for (int32_t left : TheTimers().remaining)
+    if (left != kTimerFree && left < first) first = left;
+  return first < 1 ? 1u : static_cast<uint32_t>(first);
+}
+
 void DelayMs(int32_t ms) {
   pc::Pc& machine = pc::ThePc();
   uint32_t ticks = static_cast<uint32_t>(ms < 0 ? 0 : ms) / 55;
   if (ticks == 0) return;
   uint32_t start = ReadTicksValid();
-  // Waiting is a sleep until the next tick, never a spin.
+  // Waiting is a sleep until the wait is due (or something wakes the PC),
+  // never a spin.
   if (start + ticks < pc::kTicksPerDay) {
     for (;;) {
       int32_t now = ReadTicks();
       if (now >= 0 && static_cast<uint32_t>(now) >= start + ticks) return;
       if (now < 0) break;  // midnight came early (the clock jumped): the wait is over
-      machine.Idle();
+      machine.Idle(start + ticks - static_cast<uint32_t>(now));
     }
     return;
   }
@@ -108,12 +116,12 @@ void DelayMs(int32_t ms) {
   for (;;) {
     int32_t now = ReadTicks();
     if (now < 0 || static_cast<uint32_t>(now) < start) break;
-    machine.Idle();
+    machine.Idle(pc::kTicksPerDay - static_cast<uint32_t>(now));
   }
   for (;;) {
     int32_t now = ReadTicks();
     if (now >= 0 && static_cast<uint32_t>(now) >= end) return;
-    machine.Idle();
+    machine.Idle(now >= 0 ? end - static_cast<uint32_t>(now) : 1);
   }
 }
 

@@ -32,6 +32,10 @@ int TimerStart(int32_t hundredths);
 int TimerExpired(int slot);
 void TimerRelease(int slot);
 void TimersReset();
+// Ticks until the first running timer runs out, as charged at the last
+// TimerExpired (at least 1); a second's worth (18) when none runs. A wait
+// that polls its timers sleeps this long instead of waking every tick.
+uint32_t TicksUntilNextTimer();
 void DelayMs(int32_t ms);
 void DelaySeconds(int16_t seconds);
 

@@ -100,4 +100,98 @@ TEST(ScreenWriter, ASmallerTerminalGetsOnlyWhatFitsAndNoWrappedRows) {
   EXPECT_NE(writer.Update(video).find("<24,0>"), std::string::npos) << "all again when it grows";
 }
 
+// The fake codes plus the short forms, each visible in the output.
+host::TerminalCodes ShortCodes() {
+  host::TerminalCodes codes = FakeCodes();
+  codes.change = [](int from, uint8_t to) {
+    char text[16];
+    std::snprintf(text, sizeof text, "{%02X>%02X}", from & 0xFF, to);
+    return std::string(text);
+  };
+  codes.right = [](int n) { return "[>" + std::to_string(n) + "]"; };
+  codes.column = [](int col) { return "[|" + std::to_string(col) + "]"; };
+  codes.carriageReturn = "CR";
+  codes.down = "LF";
+  codes.repeat = [](const std::string& glyph, int count) {
+    return glyph + "*" + std::to_string(count);
+  };
+  return codes;
+}
+
+TEST(ScreenWriter, TakesTheShortestFormOfEachMoveRunAndColour) {
+  struct Case {
+    const char* what;
+    void (*change)(pc::VideoBuffer&);
+    const char* bytes;
+  } cases[] = {
+      {"a run of one character goes out once with its count",
+       [](pc::VideoBuffer& v) {
+         for (int c = 10; c < 31; ++c) v.Set(3, c, {'-', 0x1E});
+       },
+       "<3,10>{1B>1E}-*21"},
+      {"two alike are cheaper written out",
+       [](pc::VideoBuffer& v) {
+         v.SetChar(3, 10, 'x');
+         v.SetChar(3, 11, 'x');
+       },
+       "<3,10>xx"},
+      {"a short gap in the current colour is written again",
+       [](pc::VideoBuffer& v) {
+         v.SetChar(3, 10, 'a');
+         v.SetChar(3, 13, 'b');
+       },
+       "<3,10>a  b"},
+      {"a longer gap is a move to the right",
+       [](pc::VideoBuffer& v) {
+         v.SetChar(3, 10, 'a');
+         v.SetChar(3, 30, 'b');
+       },
+       "<3,10>a[>19]b"},
+      {"a gap in another colour is never written again",
+       [](pc::VideoBuffer& v) {
+         v.SetChar(4, 10, 'a');
+         v.SetChar(4, 12, 'b');
+       },
+       "<4,10>a[>1]b"},
+      {"back to the row's start is a carriage return",
+       [](pc::VideoBuffer& v) {
+         v.SetChar(3, 40, 'a');
+         v.cursorVisible = true;
+         v.cursorRow = 3;
+         v.cursorCol = 0;
+       },
+       "<3,40>aCRS"},
+      {"back along the row to a column",
+       [](pc::VideoBuffer& v) {
+         v.SetChar(3, 40, 'a');
+         v.cursorVisible = true;
+         v.cursorRow = 3;
+         v.cursorCol = 2;
+       },
+       "<3,40>a[|2]S"},
+      {"after the last column the next row starts with a new line",
+       [](pc::VideoBuffer& v) {
+         v.SetChar(3, 79, 'z');
+         v.SetChar(4, 0, 'y');
+       },
+       "<3,79>zCRLFy"},
+      {"only the colour that differs is changed, and back",
+       [](pc::VideoBuffer& v) {
+         v.SetAttr(3, 10, 0x74);
+         v.SetChar(3, 11, 'q');
+       },
+       "<3,10>{1B>74} {74>1B}q"},
+  };
+  for (const Case& c : cases) {
+    host::ScreenWriter writer(ShortCodes());
+    pc::VideoBuffer video;
+    video.Clear({' ', 0x1B});
+    video.SetAttr(4, 11, 0x74);
+    video.cursorVisible = false;
+    writer.Update(video);
+    c.change(video);
+    EXPECT_EQ(writer.Update(video), c.bytes) << c.what;
+  }
+}
+
 }  // namespace

@@ -22,6 +22,15 @@ TEST(Pc, ReadKeyIdlesUntilAScriptedKeyArrives) {
   EXPECT_FALSE(fake.pc.KeyWaiting());
 }
 
+TEST(Pc, AKeyWaitSleepsASecondAtATimeOtherWaitsATick) {
+  testing_pc::FakePc fake;
+  fake.pc.Idle();
+  EXPECT_EQ(fake.platform.longestSleepMs, 55) << "one tick, rounded up";
+  fake.platform.Type({0x1C0D});
+  fake.pc.ReadKey();
+  EXPECT_EQ(fake.platform.longestSleepMs, 989) << "18 ticks";
+}
+
 TEST(Pc, ScopedPcRestoresThePreviousOne) {
   pc::Pc* outer = &pc::ThePc();
   {

@@ -103,6 +103,23 @@ TEST_F(TimingTest, DelaysWaitWholeTicks) {
   EXPECT_EQ(clock().totalAdvanced() - before, 18u);
 }
 
+TEST_F(TimingTest, WaitsSleepUntilTheyAreDueNotEveryTick) {
+  plov::DelayMs(1000);
+  EXPECT_EQ(fake.platform.longestSleepMs, 989) << "the whole delay in one sleep";
+  EXPECT_EQ(plov::TicksUntilNextTimer(), 18u) << "no timer: a second";
+  int slow = plov::TimerStart(300);
+  int fast = plov::TimerStart(100);
+  EXPECT_EQ(plov::TicksUntilNextTimer(), 18u);
+  for (int i = 0; i < 10; ++i) fake.pc.Idle();
+  plov::TimerExpired(slow);
+  EXPECT_EQ(plov::TicksUntilNextTimer(), 8u) << "the first timer due, as last charged";
+  plov::TimerRelease(fast);
+  EXPECT_EQ(plov::TicksUntilNextTimer(), 18u);
+  for (int i = 0; i < 60; ++i) fake.pc.Idle();
+  plov::TimerExpired(fast);
+  EXPECT_EQ(plov::TicksUntilNextTimer(), 1u) << "run out but not yet taken: at once";
+}
+
 TEST_F(TimingTest, LongSecondDelaysAreNotCutBySixteenBits) {
   uint64_t before = clock().totalAdvanced();
   plov::DelaySeconds(40);

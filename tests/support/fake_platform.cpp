@@ -14,6 +14,7 @@ void FakePlatform::Pump(pc::Pc& pc, int timeoutMs) {
   // Scripted keys come only while the program waits (idle), as typing does;
   // a poll alone never brings one, so FlushKeys cannot swallow them.
   if (timeoutMs <= 0) return;
+  if (timeoutMs > longestSleepMs) longestSleepMs = timeoutMs;
   if (!pc.keyboard.Waiting() && !script_.empty()) {
     pc.keyboard.shiftFlags = script_.front().shift;
     pc.keyboard.Push(script_.front().code);

@@ -35,6 +35,7 @@ class FakePlatform : public pc::Platform {
   std::vector<std::function<void()>> onIdle;
   int pumps = 0;
   int idles = 0;
+  int longestSleepMs = 0;  // the longest sleep an idle allowed
   // Safety net for tests: after this many idles with nothing left to type,
   // Escape is typed so that a test that waits wrongly ends instead of hanging.
   int idleLimit = 1000000;

@@ -1,0 +1,187 @@
+#include "host/terminal_codes.h"
+
+#include <curses.h>
+#include <term.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+
+namespace host {
+
+namespace {
+
+// tputs hands its output to a function of one byte: it collects here.
+std::string* collecting = nullptr;
+
+int Collect(int byte) {
+  if (collecting != nullptr) collecting->push_back(static_cast<char>(byte));
+  return byte;
+}
+
+std::string Padded(const char* text) {
+  std::string out;
+  if (text == nullptr) return out;
+  collecting = &out;
+  tputs(text, 1, Collect);
+  collecting = nullptr;
+  return out;
+}
+
+const char* RawCap(const char* name) {
+  char* cap = tigetstr(const_cast<char*>(name));
+  if (cap == nullptr || cap == reinterpret_cast<char*>(-1)) return nullptr;
+  return cap;
+}
+
+bool Flag(const char* name) {
+  return tigetflag(const_cast<char*>(name)) > 0;
+}
+
+// PC colour numbers (blue = 1, red = 4) in the terminal's order (red = 1,
+// blue = 4).
+constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// A plain SGR sequence "ESC [ params m" at the end of a (its parameters
+// start at the returned index), or npos.
+size_t TrailingSgr(const std::string& a) {
+  if (a.size() < 3 || a.back() != 'm') return std::string::npos;
+  size_t esc = a.rfind('\x1b');
+  if (esc == std::string::npos || esc + 2 > a.size() || a[esc + 1] != '[') return std::string::npos;
+  for (size_t i = esc + 2; i + 1 < a.size(); ++i)
+    if ((a[i] < '0' || a[i] > '9') && a[i] != ';') return std::string::npos;
+  return esc + 2;
+}
+
+// "ESC [ 1 m" then "ESC [ 34 m" become "ESC [ 1 ; 34 m"; a reset "ESC [ m"
+// followed by more becomes "ESC [ 0 ; ...".
+std::string JoinSgr(const std::string& a, const std::string& b) {
+  size_t at = TrailingSgr(a);
+  if (at == std::string::npos || TrailingSgr(b) != 2) return a + b;
+  std::string head = a.substr(0, a.size() - 1);
+  if (head.size() == at) head += '0';
+  return head + ";" + b.substr(2);
+}
+
+struct Colours {
+  int kind = 0;  // 0 none (bold and reverse only), 8 colours with bold, 16 or more
+  std::string reset, bold, reverse;
+  std::array<std::string, 16> fg;
+  std::array<std::string, 8> bg;
+
+  bool Bright(int attr) const { return (attr & 0x08) != 0; }
+  bool Reversed(int attr) const { return (attr & 0x70) != 0; }
+
+  std::string Full(uint8_t to) const {
+    int f = to & 0x0F, b = (to >> 4) & 0x07;
+    if (kind == 16) return JoinSgr(fg[static_cast<size_t>(f)], bg[static_cast<size_t>(b)]);
+    std::string out = reset;
+    if (kind == 8) {
+      if (Bright(to)) out = JoinSgr(out, bold);
+      out = JoinSgr(out, fg[static_cast<size_t>(f & 7)]);
+      return JoinSgr(out, bg[static_cast<size_t>(b)]);
+    }
+    if (Reversed(to)) out = JoinSgr(out, reverse);
+    if (Bright(to)) out = JoinSgr(out, bold);
+    return out;
+  }
+
+  std::string Change(int from, uint8_t to) const {
+    if (from < 0) return Full(to);
+    int f = to & 0x0F, b = (to >> 4) & 0x07;
+    bool fgDiffers = (from & 0x0F) != f, bgDiffers = ((from >> 4) & 0x07) != b;
+    if (kind == 16) {
+      std::string out = fgDiffers ? fg[static_cast<size_t>(f)] : std::string();
+      return bgDiffers ? JoinSgr(out, bg[static_cast<size_t>(b)]) : out;
+    }
+    // Bold and reverse are turned off only by a reset.
+    if ((Bright(from) && !Bright(to)) || (kind == 0 && Reversed(from) && !Reversed(to)))
+      return Full(to);
+    std::string out;
+    if (Bright(to) && !Bright(from)) out = bold;
+    if (kind == 8) {
+      if ((from & 7) != (f & 7)) out = JoinSgr(out, fg[static_cast<size_t>(f & 7)]);
+      if (bgDiffers) out = JoinSgr(out, bg[static_cast<size_t>(b)]);
+    } else if (Reversed(to) && !Reversed(from)) {
+      out = JoinSgr(out, reverse);
+    }
+    return out;
+  }
+};
+
+}  // namespace
+
+std::string PaddedCap(const char* name) {
+  return Padded(RawCap(name));
+}
+
+std::string PaddedParam(const char* name, int a, int b) {
+  const char* cap = RawCap(name);
+  if (cap == nullptr) return {};
+  return Padded(tiparm(cap, a, b));
+}
+
+TerminalCodes CodesFromTerminfo() {
+  TerminalCodes codes;
+  codes.reset = PaddedCap("sgr0");
+  codes.hideCursor = PaddedCap("civis");
+  codes.showCursor = PaddedCap("cnorm");
+  codes.move = [](int row, int col) { return PaddedParam("cup", row, col); };
+  if (RawCap("cuf") != nullptr) codes.right = [](int n) { return PaddedParam("cuf", n); };
+  if (RawCap("hpa") != nullptr) codes.column = [](int col) { return PaddedParam("hpa", col); };
+  codes.carriageReturn = PaddedCap("cr");
+  // After the last column: only where the terminal holds the cursor there
+  // does carriage return and down reach the next row's start.
+  if (Flag("xenl") && Flag("am")) codes.down = PaddedCap("cud1");
+
+  auto colours = std::make_shared<Colours>();
+  int count = tigetnum(const_cast<char*>("colors"));
+  bool ansi = RawCap("setaf") != nullptr && RawCap("setab") != nullptr;
+  colours->kind = !ansi || count < 8 ? 0 : count >= 16 ? 16 : 8;
+  colours->reset = codes.reset;
+  colours->bold = PaddedCap("bold");
+  colours->reverse = PaddedCap("rev");
+  if (colours->kind != 0) {
+    for (int i = 0; i < 16; ++i) {
+      int n = kAnsiColour[i & 7] + (colours->kind == 16 ? (i & 8) : 0);
+      colours->fg[static_cast<size_t>(i)] = PaddedParam("setaf", n);
+    }
+    for (int i = 0; i < 8; ++i)
+      colours->bg[static_cast<size_t>(i)] = PaddedParam("setab", kAnsiColour[i]);
+  }
+  codes.colours = [colours](uint8_t attr) { return colours->Full(attr); };
+  codes.change = [colours](int from, uint8_t to) { return colours->Change(from, to); };
+
+  // The repeat takes its character as one byte, and terminals repeat a
+  // character of several UTF-8 bytes unreliably (tmux not at all): it is
+  // used for the printable ASCII characters only.
+  if (const char* rep = RawCap("rep")) {
+    std::string form = rep;
+    codes.repeat = [form](const std::string& glyph, int count) -> std::string {
+      if (glyph.size() != 1 || glyph[0] < 0x20 || glyph[0] == 0x7F) return {};
+      return Padded(tiparm(const_cast<char*>(form.c_str()), glyph[0], count));
+    };
+  }
+  return codes;
+}
+
+bool TerminalTypeUsable(const char** reason) {
+  int error = 0;
+  TERMINAL* saved = cur_term;
+  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) {
+    *reason = "the terminal type is unknown (check TERM)";
+    return false;
+  }
+  bool addressable = RawCap("cup") != nullptr;
+  TERMINAL* mine = cur_term;
+  set_curterm(saved);
+  del_curterm(mine);
+  if (!addressable) {
+    *reason = "the terminal cannot move the cursor (check TERM)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace host

@@ -1,0 +1,113 @@
+// The real card under the terminal types users have: the first screen reads
+// right through tmux whatever TERM names, a terminal that cannot address the
+// cursor is refused untouched, and signals end the card by themselves after
+// the terminal is given back.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "support/tmux_session.h"
+
+namespace {
+
+using testing_pc::ShellQuote;
+using testing_pc::TempDir;
+using testing_pc::TmuxSession;
+
+std::string Card() {
+  return ShellQuote(std::string(PLOV_BIN_DIR) + "/plovcard");
+}
+
+bool TerminfoHas(const std::string& term) {
+  return system(("infocmp " + term + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::vector<std::string> Lines(const std::string& screen) {
+  std::vector<std::string> lines;
+  std::istringstream in(screen);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Characters (not bytes) before the text in the line; -1 when missing.
+int ColumnOf(const std::string& line, const std::string& text) {
+  size_t at = line.find(text);
+  if (at == std::string::npos) return -1;
+  int column = 0;
+  for (size_t i = 0; i < at; ++i)
+    if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++column;
+  return column;
+}
+
+TEST(TerminalTypes, FirstScreenReadsRightThroughTmux) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+  for (const char* term :
+       {"xterm", "xterm-256color", "tmux-256color", "screen-256color", "vt100", "vt220", "linux"}) {
+    if (!TerminfoHas(term)) continue;  // not installed on this machine
+    TempDir dir;
+    TmuxSession tmux("TERM=" + std::string(term) + " LANG=C.UTF-8 " + Card() + " -f " +
+                     ShellQuote(dir.path().string()) + "; sleep 60");
+    ASSERT_TRUE(tmux.started());
+    ASSERT_TRUE(tmux.WaitFor("choose 'Register Later'.")) << term << "\n" << tmux.Capture();
+    std::string screen = tmux.Capture();
+    EXPECT_EQ(screen.find("$<"), std::string::npos) << term << ": padding shown as text";
+    std::vector<std::string> lines = Lines(screen);
+    ASSERT_GE(lines.size(), 25u) << term << "\n" << screen;
+    for (int r = 0; r < 25; ++r)
+      EXPECT_EQ(ColumnOf(lines[r] + "|", "|"), 80) << term << " row " << r << ": " << lines[r];
+    EXPECT_EQ(ColumnOf(lines[2], "Electronic Registration Card"), 26) << term << "\n" << screen;
+    EXPECT_EQ(ColumnOf(lines[0], "\u250C\u2500"), 23) << term << "\n" << screen;
+    bool invitation = false;
+    for (const std::string& line : lines)
+      invitation |= line.find("Register Now") != std::string::npos &&
+                    line.find("Register Later") != std::string::npos;
+    EXPECT_TRUE(invitation) << term << "\n" << screen;
+  }
+}
+
+TEST(TerminalTypes, ATerminalThatCannotAddressTheCursorIsRefusedUntouched) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+  if (!TerminfoHas("dumb")) GTEST_SKIP() << "no dumb entry";
+  TempDir dir;
+  std::string errors = dir.File("stderr");
+  TmuxSession tmux("printf 'before\\n'; TERM=dumb " + Card() + " -f " +
+                   ShellQuote(dir.path().string()) + " 2>" + ShellQuote(errors) +
+                   "; echo \"card-exit=$?\"; sleep 60");
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.WaitFor("card-exit=")) << tmux.Capture();
+  EXPECT_EQ(tmux.Capture().rfind("before\ncard-exit=255\n", 0), 0u) << tmux.Capture();
+  std::string message = TempDir::ReadBytes(errors);
+  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+  EXPECT_NE(message.find("cursor"), std::string::npos) << message;
+}
+
+TEST(TerminalTypes, SignalsEndTheCardByThemselvesAfterTheTerminalIsBack) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+  struct Case {
+    const char* name;
+    int shellStatus;
+  };
+  for (Case c : {Case{"INT", 130}, Case{"HUP", 129}}) {
+    TempDir dir;
+    TmuxSession tmux("printf 'before\\n'; " + Card() + " -f " + ShellQuote(dir.path().string()) +
+                     "; echo \"card-exit=$?\"; sleep 60");
+    ASSERT_TRUE(tmux.started());
+    ASSERT_TRUE(tmux.WaitFor("Register Later")) << tmux.Capture();
+    std::string kill =
+        "pkill -" + std::string(c.name) + " -P " + std::to_string(tmux.PanePid()) + " plovcard";
+    ASSERT_EQ(system(kill.c_str()), 0);
+    std::string want = "card-exit=" + std::to_string(c.shellStatus);
+    ASSERT_TRUE(tmux.WaitFor(want)) << c.name << "\n" << tmux.Capture();
+    std::string screen = tmux.Capture();
+    EXPECT_EQ(screen.rfind("before\n", 0), 0u) << c.name << "\n" << screen;
+    EXPECT_EQ(screen.find("\u2591"), std::string::npos) << "alternate screen left: " << screen;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,311 @@
+#include "host/terminal_codes.h"
+
+#include <curses.h>
+#include <gtest/gtest.h>
+#include <term.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/cp437.h"
+#include "host/screen_writer.h"
+
+namespace {
+
+// The terminal's order of the PC's colours (blue = 1 on the PC, 4 there).
+constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// A small model of a VT-style terminal for the codes the writer sends: cursor
+// address, moves along the row, carriage return and line feed, the wrap state
+// after the last column, repeat, and the colour attributes. Anything else is
+// recorded as unknown, so an unexpected code fails the test.
+struct VtModel {
+  struct Cell {
+    std::string glyph = " ";
+    int fg = 7, bg = 0;
+    bool bold = false, reverse = false;
+  };
+  std::array<std::array<Cell, 80>, 25> cells;
+  int row = 0, col = 0;
+  bool wrapPending = false;
+  int fg = 7, bg = 0;
+  bool bold = false, reverse = false;
+  std::string last = " ";
+  std::vector<std::string> unknown;
+
+  void Print(const std::string& glyph) {
+    if (wrapPending) {
+      wrapPending = false;
+      col = 0;
+      if (row < 24) ++row;
+    }
+    cells[row][col] = {glyph, fg, bg, bold, reverse};
+    last = glyph;
+    if (col == 79) {
+      wrapPending = true;
+    } else {
+      ++col;
+    }
+  }
+
+  void Sgr(const std::vector<int>& params) {
+    for (int p : params) {
+      if (p == 0) {
+        fg = 7;
+        bg = 0;
+        bold = reverse = false;
+      } else if (p == 1) {
+        bold = true;
+      } else if (p == 7) {
+        reverse = true;
+      } else if (p >= 30 && p <= 37) {
+        fg = p - 30;
+      } else if (p >= 90 && p <= 97) {
+        fg = p - 90 + 8;
+      } else if (p >= 40 && p <= 47) {
+        bg = p - 40;
+      } else {
+        unknown.push_back("SGR " + std::to_string(p));
+      }
+    }
+  }
+
+  void Feed(const std::string& bytes) {
+    size_t i = 0;
+    while (i < bytes.size()) {
+      auto b = static_cast<unsigned char>(bytes[i]);
+      if (b == 0x1B && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+        size_t j = i + 2;
+        bool priv = j < bytes.size() && bytes[j] == '?';
+        if (priv) ++j;
+        std::vector<int> params{0};
+        bool given = false;
+        while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';')) {
+          if (bytes[j] == ';') {
+            params.push_back(0);
+          } else {
+            params.back() = params.back() * 10 + (bytes[j] - '0');
+            given = true;
+          }
+          ++j;
+        }
+        char final = j < bytes.size() ? bytes[j] : '\0';
+        int n = params[0] == 0 ? 1 : params[0];
+        if (priv) {
+          // cursor visibility and shape
+        } else if (final == 'H') {
+          row = n - 1;
+          col = (params.size() > 1 && params[1] > 0 ? params[1] : 1) - 1;
+          wrapPending = false;
+        } else if (final == 'C') {
+          col = std::min(79, col + n);
+          wrapPending = false;
+        } else if (final == 'G') {
+          col = n - 1;
+          wrapPending = false;
+        } else if (final == 'b') {
+          // Terminals repeat a one-byte character; tmux no other.
+          if (last.size() != 1) unknown.push_back("repeat after '" + last + "'");
+          for (int k = 0; k < n; ++k) Print(last);
+        } else if (final == 'm') {
+          Sgr(given ? params : std::vector<int>{0});
+        } else if (final == 'h' || final == 'l') {
+          // modes ncurses may touch; the writer sends none
+        } else {
+          unknown.push_back(bytes.substr(i, j + 1 - i));
+        }
+        i = j + 1;
+      } else if (b == 0x1B && i + 2 < bytes.size() &&
+                 (bytes[i + 1] == '(' || bytes[i + 1] == ')')) {
+        i += 3;  // character set selection
+      } else if (b == 0x0F || b == 0x0E) {
+        ++i;
+      } else if (b == '\r') {
+        col = 0;
+        wrapPending = false;
+        ++i;
+      } else if (b == '\n') {
+        if (row < 24) ++row;
+        wrapPending = false;
+        ++i;
+      } else if (b < 0x20 || b == 0x7F) {
+        unknown.push_back("control " + std::to_string(b));
+        ++i;
+      } else {
+        size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        Print(bytes.substr(i, len));
+        i += len;
+      }
+    }
+  }
+};
+
+// The colours a PC attribute shows as, in the model's terms, for a terminal
+// of this many colours (0: bold and reverse only).
+VtModel::Cell Expected(const pc::Cell& cell, int colours) {
+  VtModel::Cell e;
+  e.glyph.clear();
+  host::AppendUtf8(e.glyph, host::Cp437ToUnicode(cell.ch));
+  int f = cell.attr & 0x0F, b = (cell.attr >> 4) & 0x07;
+  if (colours >= 16) {
+    e.fg = kAnsi[f & 7] + (f & 8);
+    e.bg = kAnsi[b];
+  } else if (colours == 8) {
+    e.fg = kAnsi[f & 7];
+    e.bg = kAnsi[b];
+    e.bold = (f & 8) != 0;
+  } else {
+    e.bold = (f & 8) != 0;
+    e.reverse = b != 0;
+  }
+  return e;
+}
+
+// A run of screens like the card's: the background pattern, a framed window
+// with a shadow and text, a field highlight moving, typing, a bar moving
+// between dim and bright items, and scattered changes across the screen.
+std::vector<pc::VideoBuffer> Screens() {
+  std::vector<pc::VideoBuffer> screens;
+  pc::VideoBuffer v;
+  v.Clear({0xB0, 0x1B});
+  for (int c = 20; c < 60; ++c) {
+    v.Set(5, c, {0xC4, 0x1B});
+    v.Set(12, c, {0xC4, 0x1B});
+    v.SetAttr(13, c + 2, 0x07);
+  }
+  for (int r = 6; r < 12; ++r) {
+    v.Set(r, 20, {0xB3, 0x1B});
+    for (int c = 21; c < 59; ++c) v.Set(r, c, {' ', 0x1B});
+    v.Set(r, 59, {0xB3, 0x1B});
+    v.SetAttr(r, 60, 0x07);
+    v.SetAttr(r, 61, 0x07);
+  }
+  for (int c = 0; c < 7; ++c) v.Set(7, 30 + c, {static_cast<uint8_t>("SKYRIFT"[c]), 0x1E});
+  for (int c = 0; c < 10; ++c) v.Set(9, 22 + c, {' ', 0x71});
+  for (int c = 0; c < 10; ++c) v.Set(10, 22 + c, {' ', 0x1E});
+  v.cursorRow = 9;
+  v.cursorCol = 22;
+  screens.push_back(v);
+  // Tab: the highlight moves to the next field.
+  for (int c = 0; c < 10; ++c) {
+    v.SetAttr(9, 22 + c, 0x1E);
+    v.SetAttr(10, 22 + c, 0x71);
+  }
+  v.cursorRow = 10;
+  screens.push_back(v);
+  for (char ch : std::string("Jo Ann")) {
+    v.SetChar(10, v.cursorCol, static_cast<uint8_t>(ch));
+    ++v.cursorCol;
+    screens.push_back(v);
+  }
+  // The menu bar from dim to bright and back; the cursor hidden.
+  v.cursorVisible = false;
+  for (int c = 0; c < 8; ++c) v.SetAttr(11, 24 + c, 0x74);
+  screens.push_back(v);
+  for (int c = 0; c < 8; ++c) {
+    v.SetAttr(11, 24 + c, 0x1E);
+    v.SetAttr(11, 40 + c, 0x74);
+  }
+  screens.push_back(v);
+  // Scattered cells, the last column included, deterministic.
+  uint32_t seed = 12345;
+  for (int step = 0; step < 30; ++step) {
+    for (int k = 0; k < 12; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      int r = static_cast<int>(seed >> 8) % 25, c = static_cast<int>(seed >> 16) % 80;
+      if (k % 4 == 0) c = 79;
+      uint8_t attr = (seed & 0x100) ? 0x1B : (seed & 0x200) ? 0x74 : 0x07;
+      int len = 1 + static_cast<int>(seed >> 28);
+      for (int i = 0; i < len; ++i)
+        v.Set(r, c + i, {static_cast<uint8_t>(k % 3 ? 0xB0 : 'a' + k), attr});
+    }
+    v.cursorVisible = step % 3 == 0;
+    v.cursorRow = step % 25;
+    v.cursorCol = (step * 7) % 80;
+    screens.push_back(v);
+  }
+  return screens;
+}
+
+class TerminalCodesTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    int error = 0;
+    if (setupterm(const_cast<char*>(GetParam()), STDERR_FILENO, &error) != OK)
+      GTEST_SKIP() << GetParam() << " is not installed";
+  }
+  void TearDown() override {
+    if (cur_term != nullptr) del_curterm(cur_term);
+    cur_term = nullptr;
+  }
+};
+
+TEST_P(TerminalCodesTest, EveryScreenReadsRightWithoutPaddingText) {
+  int colours = tigetnum(const_cast<char*>("colors"));
+  char* setaf = tigetstr(const_cast<char*>("setaf"));
+  if (setaf == nullptr || setaf == reinterpret_cast<char*>(-1) || colours < 8) colours = 0;
+  host::ScreenWriter writer(host::CodesFromTerminfo());
+  VtModel model;
+  int shown = 0;
+  for (const pc::VideoBuffer& video : Screens()) {
+    std::string bytes = writer.Update(video);
+    EXPECT_EQ(bytes.find("$<"), std::string::npos) << "padding sent as text: " << GetParam();
+    model.Feed(bytes);
+    ASSERT_TRUE(model.unknown.empty()) << GetParam() << ": " << model.unknown.front();
+    for (int r = 0; r < pc::kRows; ++r) {
+      for (int c = 0; c < pc::kCols; ++c) {
+        VtModel::Cell want = Expected(video.cells()[r][c], colours);
+        const VtModel::Cell& got = model.cells[r][c];
+        ASSERT_TRUE(got.glyph == want.glyph && got.fg == want.fg && got.bg == want.bg &&
+                    got.bold == want.bold && got.reverse == want.reverse)
+            << GetParam() << " screen " << shown << " cell " << r << "," << c << ": '" << got.glyph
+            << "' " << got.fg << "/" << got.bg << " bold " << got.bold << " rev " << got.reverse
+            << ", want '" << want.glyph << "' " << want.fg << "/" << want.bg;
+      }
+    }
+    if (video.cursorVisible) {
+      EXPECT_EQ(model.row * 100 + model.col, video.cursorRow * 100 + video.cursorCol)
+          << GetParam() << " screen " << shown;
+    }
+    ++shown;
+  }
+  EXPECT_EQ(host::PaddedCap("sgr0").find("$<"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, TerminalCodesTest,
+                         ::testing::Values("xterm-256color", "xterm", "tmux-256color",
+                                           "screen-256color", "vt100", "vt220", "linux"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           for (char& c : name)
+                             if (c == '-') c = '_';
+                           return name;
+                         });
+
+TEST(TerminalCodes, RepeatAndShortColourChangesWhereTheEntryHasThem) {
+  int error = 0;
+  if (setupterm(const_cast<char*>("xterm-256color"), STDERR_FILENO, &error) != OK)
+    GTEST_SKIP() << "xterm-256color is not installed";
+  host::TerminalCodes codes = host::CodesFromTerminfo();
+  ASSERT_TRUE(codes.repeat);
+  EXPECT_EQ(codes.repeat(" ", 21), " \x1b[20b");
+  EXPECT_EQ(codes.repeat("\xE2\x96\x91", 23), "") << "UTF-8 glyphs are not repeated";
+  EXPECT_EQ(codes.change(-1, 0x1B), "\x1b[96;44m");
+  EXPECT_EQ(codes.change(0x1B, 0x1E), "\x1b[93m") << "only the foreground";
+  EXPECT_EQ(codes.change(0x1E, 0x74), "\x1b[31;47m");
+  EXPECT_EQ(codes.change(0x1B, 0x0B), "\x1b[40m") << "only the background";
+  del_curterm(cur_term);
+  cur_term = nullptr;
+  ASSERT_EQ(setupterm(const_cast<char*>("xterm"), STDERR_FILENO, &error), OK);
+  codes = host::CodesFromTerminfo();
+  EXPECT_EQ(codes.change(0x74, 0x1E), "\x1b[1;33;44m") << "bold added, no reset";
+  EXPECT_EQ(codes.change(0x1E, 0x74), "\x1b(B\x1b[0;31;47m") << "bold off needs the reset";
+  del_curterm(cur_term);
+  cur_term = nullptr;
+}
+
+}  // namespace
