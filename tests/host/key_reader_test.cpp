@@ -228,3 +228,37 @@ TEST(TerminalInput, CapsLockIsNotShiftWhereTheTerminalTells) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TerminalInput, KeysWaitInOrderUntilTakenAndAFlushDropsThem) {
+  pc::Pc machine;
+  host::TerminalInput input;
+  std::string typed(3000, 'a');
+  typed += "b";
+  EXPECT_TRUE(input.Take(typed.data(), typed.size()));
+  EXPECT_EQ(input.waiting(), 3001u);
+  // One key at a time: the next moves only once the last one was read.
+  ASSERT_TRUE(input.Deliver(machine));
+  EXPECT_FALSE(input.Deliver(machine));
+  int read = 0;
+  uint16_t last = 0;
+  while (machine.keyboard.Waiting()) {
+    last = machine.keyboard.Pop();
+    ++read;
+    input.Deliver(machine);
+  }
+  EXPECT_EQ(read, 3001);
+  EXPECT_EQ(last, 0x3062);
+
+  input.Take("xyz", 3);
+  input.Flush();
+  EXPECT_EQ(input.waiting(), 0u);
+  EXPECT_FALSE(input.Deliver(machine));
+
+  std::string flood(host::TerminalInput::kQueueLimit + 10, 'c');
+  EXPECT_FALSE(input.Take(flood.data(), flood.size())) << "a flood beyond the limit is refused";
+  EXPECT_EQ(input.waiting(), host::TerminalInput::kQueueLimit);
+}
+
+}  // namespace
