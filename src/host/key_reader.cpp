@@ -115,7 +115,9 @@ DecodedKey CharacterKey(uint32_t code, uint32_t text, int modParam) {
                                      kPageDown, kHome,  kEnd, kInsert, kDelete};
     return PadKey(kKitty[code - 57417], modParam, true);
   }
-  if (code >= 0x110000 || code >= 0xE000) return make(0);  // other functional keys
+  // The protocol's other keys (lock and modifier keys, media keys) use the
+  // private-use plane; they type nothing.
+  if ((code >= 0xE000 && code <= 0xF8FF) || code >= 0x110000) return make(0);
   if (ctrl) {
     uint32_t c = code < 128 ? static_cast<uint32_t>(std::tolower(static_cast<int>(code))) : 0;
     if (c >= 'a' && c <= 'z') return make(DecodeKey(false, c - 'a' + 1, false, {}).code);

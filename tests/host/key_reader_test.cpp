@@ -124,6 +124,7 @@ TEST(KeyReader, EveryCommonEncodingGivesItsBiosCode) {
       {"\x1b[57400u", {0x4F31}},
       {"\x1b[57419;5u", {0x8D00}},
       {"\x1b[57441;2u", {}},
+      {"\x1b[233u", {0x0082}},
       // xterm's modifyOtherKeys.
       {"\x1b[27;5;13~", {0x1C0A}},
       {"\x1b[27;2;9~", {0x0F00}, true},
