@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
   host::WallClock clock;
   pc::Pc& machine = pc::ThePc();
   machine.platform = &terminal;
+  machine.mouse = terminal.mouse();
   machine.clock = &clock;
   // The devices are taken only by a run that is going to show the card: a
   // finished card or -? touches no serial line and asks no print server.

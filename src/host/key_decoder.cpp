@@ -142,6 +142,13 @@ uint8_t ScanCodeOf(char ch, bool* shifted) {
   return 0;
 }
 
+char ShiftedOf(char ch) {
+  for (const KeyRow& row : kRows)
+    if (const char* p = std::strchr(row.plain, ch); p != nullptr && ch != '\0')
+      return row.shifted[p - row.plain];
+  return ch;
+}
+
 DecodedKey DecodeKey(bool isKeyCode, uint32_t value, bool alt, const ModifiedKeyCodes& modified) {
   if (isKeyCode) return FromKeyCode(value, modified);
   if (alt) {

@@ -16,6 +16,11 @@ struct ModifiedKeyCodes {
 struct DecodedKey {
   uint16_t code = 0;  // 0: nothing the PC keyboard could send
   bool shift = false;
+  // The terminal told which modifiers were held (a kitty or modifyOtherKeys
+  // report, an xterm modifier parameter, the console's shift state): flags
+  // holds them as BIOS shift-flag bits, Caps Lock included.
+  bool modsKnown = false;
+  uint8_t flags = 0;
 };
 
 // isKeyCode: value is a terminal key code (KEY_UP ...); otherwise value is a
@@ -25,5 +30,9 @@ DecodedKey DecodeKey(bool isKeyCode, uint32_t value, bool alt, const ModifiedKey
 // The scan code of the key that types an ASCII character on a US keyboard,
 // and whether Shift is needed for it; 0 when there is no such key.
 uint8_t ScanCodeOf(char ch, bool* shifted);
+
+// The character Shift gives on the key of an ASCII character on a US
+// keyboard ('a' -> 'A', '2' -> '@'); the character itself when none.
+char ShiftedOf(char ch);
 
 }  // namespace host

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "host/cp437.h"
+#include "host/input_modes.h"
 #include "host/terminal_codes.h"
 #include "pc/pc.h"
 
@@ -45,6 +47,13 @@ void AppendCap(const char* name) {
 // own default action ends the process, so that the parent sees the signal.
 constexpr int kRescueSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT};
 
+void AppendText(const char* text) {
+  size_t n = std::strlen(text);
+  if (rescue.length + n >= sizeof rescue.text) return;
+  std::memcpy(rescue.text + rescue.length, text, n);
+  rescue.length += n;
+}
+
 extern "C" void RescueTerminal(int sig) {
   if (rescue.armed) {
     ssize_t ignored = write(STDOUT_FILENO, rescue.text, rescue.length);
@@ -60,6 +69,8 @@ void ArmRescue() {
   rescue.length = 0;
   AppendCap("sgr0");
   AppendCap("cnorm");
+  AppendText(kMouseOff);
+  AppendText(kKeyModesOff);
   AppendCap("rmkx");
   AppendCap("rmcup");
   rescue.armed = true;
@@ -74,11 +85,39 @@ void DisarmRescue() {
   for (int sig : kRescueSignals) signal(sig, SIG_DFL);
 }
 
-int KeyNumber(const char* capability) {
-  char* seq = tigetstr(const_cast<char*>(capability));
-  if (seq == nullptr || seq == reinterpret_cast<char*>(-1)) return -1;
-  int code = key_defined(seq);
-  return code > 0 ? code : -1;
+// A window size change, noted by the signal handler and taken up by the
+// next read of input.
+volatile sig_atomic_t resized = 0;
+
+extern "C" void NoteResize(int) {
+  resized = 1;
+}
+
+// Key strings of the terminal description, with the keys they stand for.
+struct NamedKey {
+  const char* capability;
+  uint16_t code;
+  bool shift;
+};
+constexpr NamedKey kNamedKeys[] = {
+    {"kcuu1", 0x4800, false}, {"kcud1", 0x5000, false}, {"kcub1", 0x4B00, false},
+    {"kcuf1", 0x4D00, false}, {"khome", 0x4700, false}, {"kend", 0x4F00, false},
+    {"kich1", 0x5200, false}, {"kdch1", 0x5300, false}, {"kpp", 0x4900, false},
+    {"knp", 0x5100, false},   {"kent", 0xE00D, false},  {"kcbt", 0x0F00, true},
+    {"kri", 0x4800, true},    {"kind", 0x5000, true},   {"kLFT", 0x4B00, true},
+    {"kRIT", 0x4D00, true},   {"kHOM", 0x4700, true},   {"kEND", 0x4F00, true},
+    {"kLFT5", 0x7300, false}, {"kRIT5", 0x7400, false}, {"kHOM5", 0x7700, false},
+    {"kEND5", 0x7500, false}, {"kUP5", 0x8D00, false},  {"kDN5", 0x9100, false},
+    {"kf1", 0x3B00, false},   {"kf2", 0x3C00, false},   {"kf3", 0x3D00, false},
+    {"kf4", 0x3E00, false},   {"kf5", 0x3F00, false},   {"kf6", 0x4000, false},
+    {"kf7", 0x4100, false},   {"kf8", 0x4200, false},   {"kf9", 0x4300, false},
+    {"kf10", 0x4400, false},  {"kf11", 0x8500, false},  {"kf12", 0x8600, false},
+};
+
+std::string Cap(const char* name) {
+  char* cap = tigetstr(const_cast<char*>(name));
+  if (cap == nullptr || cap == reinterpret_cast<char*>(-1)) return {};
+  return cap;
 }
 
 void WriteAll(const std::string& bytes) {
@@ -114,7 +153,7 @@ bool TerminalUsable(const char** reason) {
   return true;
 }
 
-Terminal::Terminal() = default;
+Terminal::Terminal() : mouse_([](const char* text) { WriteAll(text); }) {}
 
 Terminal::~Terminal() {
   Stop();
@@ -159,12 +198,7 @@ bool Terminal::Start(const char** reason) {
   clearok(stdscr, FALSE);
   refresh();
   writer_ = std::make_unique<ScreenWriter>(CodesFromTerminfo());
-  modified_.ctrlLeft = KeyNumber("kLFT5");
-  modified_.ctrlRight = KeyNumber("kRIT5");
-  modified_.ctrlHome = KeyNumber("kHOM5");
-  modified_.ctrlEnd = KeyNumber("kEND5");
-  modified_.ctrlUp = KeyNumber("kUP5");
-  modified_.ctrlDown = KeyNumber("kDN5");
+  StartInput();
   if (wakeFd_ < 0) wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   active_ = true;
   if (activeTerminal == nullptr) std::atexit(StopAtExit);
@@ -176,6 +210,8 @@ void Terminal::Stop() {
   if (!active_) return;
   active_ = false;
   if (writer_) WriteAll(writer_->Finish());
+  mouse_.HidePointer();
+  WriteAll(std::string(kMouseOff) + kKeyModesOff);
   writer_.reset();
   endwin();
   delscreen(screen_);
@@ -191,6 +227,29 @@ void Terminal::Wake() {
   (void)ignored;
 }
 
+void Terminal::StartInput() {
+  // Keys are read as bytes and decoded here, not by the library: the
+  // terminal in front of the user is often another than TERM names.
+  WriteAll(kKeyModesOn);
+  input_ = TerminalInput();
+  input_.Start(STDIN_FILENO);
+  for (const NamedKey& named : kNamedKeys) {
+    std::string bytes = Cap(named.capability);
+    DecodedKey key;
+    key.code = named.code;
+    key.shift = named.shift;
+    if (!bytes.empty()) input_.AddSequence(bytes, key);
+  }
+  struct sigaction sa {};
+  sa.sa_handler = NoteResize;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGWINCH, &sa, nullptr);
+}
+
+void Terminal::FlushInput() {
+  if (active_) input_.Flush();
+}
+
 void Terminal::Present(const pc::VideoBuffer& video) {
   if (!writer_) return;
   std::string bytes = writer_->Update(video);
@@ -198,36 +257,14 @@ void Terminal::Present(const pc::VideoBuffer& video) {
 }
 
 bool Terminal::ReadInput(pc::Pc& pc) {
-  bool any = false;
-  for (;;) {
-    wint_t ch = 0;
-    int kind = get_wch(&ch);
-    if (kind == ERR) break;
-    if (kind == KEY_CODE_YES && ch == KEY_RESIZE) {
-      if (writer_) writer_->Resize(LINES, COLS);
-      continue;
-    }
-    bool alt = false;
-    if (kind == OK && ch == 27) {
-      // Alt+x comes as Escape then x with no pause between them.
-      wint_t next = 0;
-      int nextKind = get_wch(&next);
-      if (nextKind == OK && next >= 32 && next < 127) {
-        alt = true;
-        ch = next;
-      } else if (nextKind != ERR) {
-        unget_wch(static_cast<wchar_t>(next));
-      }
-    }
-    DecodedKey key = DecodeKey(kind == KEY_CODE_YES, static_cast<uint32_t>(ch), alt, modified_);
-    if (key.code == 0) continue;
-    uint8_t flags = pc.keyboard.shiftFlags & ~(pc::kLeftShift | pc::kRightShift);
-    if (key.shift) flags |= pc::kLeftShift;
-    pc.keyboard.shiftFlags = flags;
-    pc.keyboard.Push(key.code);
-    any = true;
+  if (resized) {
+    resized = 0;
+    winsize size{};
+    if (writer_ && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0)
+      writer_->Resize(size.ws_row, size.ws_col);
   }
-  return any;
+  if (!input_.Read()) WriteAll("\a");  // too much typed ahead: the rest is dropped
+  return input_.Deliver(pc, &mouse_);
 }
 
 void Terminal::Pump(pc::Pc& pc, int timeoutMs) {
@@ -244,7 +281,7 @@ void Terminal::Pump(pc::Pc& pc, int timeoutMs) {
     ssize_t ignored = read(wakeFd_, &count, sizeof count);
     (void)ignored;
   }
-  if (n > 0 && (fds[0].revents & POLLIN)) ReadInput(pc);
+  ReadInput(pc);  // also after a signal: a resize is taken up there
   if (n > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
     // The terminal is gone: end as a hang-up signal would, without taking
     // the silence for an answer.

@@ -11,6 +11,8 @@
 
 #include "host/key_decoder.h"
 #include "host/screen_writer.h"
+#include "host/terminal_input.h"
+#include "host/terminal_mouse.h"
 #include "pc/platform.h"
 #include "pc/video.h"
 
@@ -29,16 +31,22 @@ class Terminal : public pc::Platform {
   void Stop() override;
   void Pump(pc::Pc& pc, int timeoutMs) override;
   void Wake() override;
+  void FlushInput() override;
+
+  // The PC's mouse driver: the terminal's mouse.
+  pc::MouseDriver* mouse() { return &mouse_; }
 
  private:
   void Present(const pc::VideoBuffer& video);
   bool ReadInput(pc::Pc& pc);
+  void StartInput();
 
   ::screen* screen_ = nullptr;
   bool active_ = false;
   int wakeFd_ = -1;
   std::unique_ptr<ScreenWriter> writer_;
-  ModifiedKeyCodes modified_;
+  TerminalInput input_;
+  TerminalMouse mouse_;
 };
 
 // Whether standard input and output are a terminal the card can run in;

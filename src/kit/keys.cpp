@@ -20,6 +20,7 @@ void FlushKeys() {
   pushed.clear();
   pc::Pc& machine = pc::ThePc();
   machine.Poll();  // take in what the terminal already holds, then drop it
+  if (machine.platform != nullptr) machine.platform->FlushInput();
   machine.keyboard.Flush();
 }
 

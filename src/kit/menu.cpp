@@ -8,6 +8,7 @@
 
 #include "kit/kit.h"
 #include "kit/window_stack.h"
+#include "pc/mouse.h"
 #include "pc/pc.h"
 
 namespace kit {
@@ -66,6 +67,42 @@ int FindHotKey(uint16_t code) {
 
 void RunHook(Hook hook) {
   if (hook != nullptr) hook();
+}
+
+// The item whose label covers a screen cell, or -1.
+int ItemAt(int row, int col) {
+  const Window* window = CurrentWindow();
+  if (window == nullptr) return -1;
+  for (size_t i = 0; i < menu.items.size(); ++i) {
+    const Item& item = menu.items[i];
+    int r = window->interiorTop() + item.row, c = window->interiorLeft() + item.col;
+    if (row == r && col >= c && col < c + static_cast<int>(item.label.size()))
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// Bars (the dialogs' choices) take clicks; the forms' pick lists stay with
+// the keyboard, as the forms do.
+pc::MouseDriver* MenuMouse(int kind) {
+  if (kind != kMenuBar) return nullptr;
+  pc::MouseDriver* mouse = pc::ThePc().mouse;
+  return mouse != nullptr && mouse->Present() ? mouse : nullptr;
+}
+
+// The next key, or -1 - the item a left click chose. Clicks outside the
+// items are ignored.
+int NextKeyOrClick(pc::MouseDriver* mouse) {
+  if (mouse == nullptr) return NextKey();
+  for (;;) {
+    if (KeyReady()) return NextKey();
+    int x = 0, y = 0;
+    if (mouse->Releases(0, &x, &y) > 0) {
+      int item = ItemAt(y / 8, x / 8);
+      if (item >= 0) return -1 - item;
+    }
+    pc::ThePc().Idle();
+  }
 }
 
 }  // namespace
@@ -139,9 +176,18 @@ int MenuRun() {
     RunHook(menu.items[current].highlight);
   };
 
+  pc::MouseDriver* mouse = MenuMouse(m.kind);
+  if (mouse != nullptr) mouse->ShowPointer();
   int result = 0;
   for (;;) {
-    uint16_t code = NextKey();
+    int next = NextKeyOrClick(mouse);
+    if (next < 0) {  // a click chooses the item as its hot key would
+      moveTo(-1 - next);
+      RunHook(menu.items[current].leave);
+      result = menu.items[current].tag;
+      break;
+    }
+    uint16_t code = static_cast<uint16_t>(next);
     bool bar = menu.kind == kMenuBar;
     if (code == key::kEscape) {
       RunHook(menu.items[current].leave);
@@ -176,6 +222,7 @@ int MenuRun() {
       break;
     }
   }
+  if (mouse != nullptr) mouse->HidePointer();
   CloseWindow();
   menu = saved;
   return result;

@@ -27,6 +27,9 @@ class Platform {
   // Called from any thread when an interrupt has been raised, so that a
   // sleeping Pump returns at once.
   virtual void Wake() {}
+
+  // Drops every key typed so far that the BIOS keyboard has not taken yet.
+  virtual void FlushInput() {}
 };
 
 }  // namespace pc

@@ -1,4 +1,4 @@
-// Arbitrary terminal input through the key decoder, and arbitrary screen
+// Arbitrary terminal input through the key decoder and the key reader, and arbitrary screen
 // changes through the screen writer: nothing may crash, and the writer's
 // output must always bring a terminal to the screen it was given.
 
@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "host/key_decoder.h"
+#include "host/key_reader.h"
 #include "host/screen_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,6 +19,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t value = data[i] | data[i + 1] << 8 | data[i + 2] << 16;
     host::DecodeKey(data[i + 3] & 1, value, data[i + 3] & 2, modified);
   }
+
+  // The same bytes as the terminal would send them, in pieces of varying size.
+  host::KeyReader reader;
+  std::vector<host::InputEvent> events;
+  for (size_t at = 0; at < size;) {
+    size_t piece = 1 + data[at] % 7;
+    if (piece > size - at) piece = size - at;
+    reader.Feed(reinterpret_cast<const char*>(data + at), piece, events);
+    at += piece;
+    if (data[at - 1] == 0xFF) reader.Timeout(events);
+  }
+  reader.Timeout(events);
+  if (reader.Pending()) std::abort();
 
   host::TerminalCodes codes;
   codes.move = [](int r, int c) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kit/kit.h"
 #include "kit/window_stack.h"
@@ -155,6 +158,79 @@ TEST(MoveMouse, MovesTheDriversPointerToTheCellWhenOneIsPresent) {
   kit::MoveMouse(2, 5);
   EXPECT_EQ(mouse.lastX, 40);
   EXPECT_EQ(mouse.lastY, 16);
+}
+
+}  // namespace
+
+namespace {
+
+// A mouse whose left button is released at scripted cells, one per call,
+// and only while the pointer is shown.
+struct ClickingMouse : pc::MouseDriver {
+  void GetInfo(uint8_t& type, uint8_t& irq) const override {
+    type = 4;
+    irq = 12;
+  }
+  void ShowPointer() override {
+    shown = true;
+    ++shows;
+  }
+  void HidePointer() override { shown = false; }
+  int Releases(int button, int* x, int* y) override {
+    if (!shown || button != 0 || clicks.empty()) return 0;
+    *x = clicks.front().second * 8;
+    *y = clicks.front().first * 8;
+    clicks.pop_front();
+    return 1;
+  }
+  std::deque<std::pair<int, int>> clicks;  // row, column
+  bool shown = false;
+  int shows = 0;
+};
+
+class MenuClickTest : public MenuTest {
+ protected:
+  void SetUp() override {
+    MenuTest::SetUp();
+    fake.pc.mouse = &mouse;
+  }
+  ClickingMouse mouse;
+};
+
+TEST_F(MenuClickTest, AClickOnAnItemChoosesItAsItsHotKeyWould) {
+  // The bar of RunBar: "Send" at columns 10-13, "Print" 20-24, "Bypass" 30-35, row 10.
+  struct {
+    const char* what;
+    std::vector<std::pair<int, int>> clicks;
+    std::initializer_list<uint16_t> keys;
+    int tag;
+    int leaves;
+  } cases[] = {
+      {"first letter of an item", {{10, 20}}, {}, 2, 0},
+      {"last letter of the last item", {{10, 35}}, {}, 3, 1},
+      {"between items: ignored, keys still work", {{10, 16}}, {kEnter}, 1, 0},
+      {"another row: ignored", {{11, 20}}, {kRight, kEnter}, 2, 0},
+  };
+  for (const auto& c : cases) {
+    leaves = 0;
+    mouse.clicks.assign(c.clicks.begin(), c.clicks.end());
+    fake.platform.Type(c.keys);
+    EXPECT_EQ(RunBar(), c.tag) << c.what;
+    EXPECT_EQ(leaves, c.leaves) << c.what;
+    EXPECT_FALSE(mouse.shown) << c.what << ": the pointer is hidden once the menu ends";
+  }
+  EXPECT_EQ(mouse.shows, 4);
+}
+
+TEST_F(MenuClickTest, PickListsStayWithTheKeyboard) {
+  mouse.clicks = {{6, 6}};  // on "VGA"
+  fake.platform.Type({kEnter});
+  kit::MenuBegin(5, 5, 9, 20, 0, 0x74, 0x7E, 0, 3);
+  kit::MenuItem(0, 0, "SVGA", 'S', 1);
+  kit::MenuItem(1, 0, "VGA", 'V', 2);
+  kit::MenuEnd(1, kit::kMenuList, 0, 0, 0x74, 0x74, 0x74, 0x34);
+  EXPECT_EQ(kit::MenuRun(), 1);
+  EXPECT_EQ(mouse.shows, 0);
 }
 
 }  // namespace

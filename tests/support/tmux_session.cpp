@@ -75,6 +75,33 @@ void TmuxSession::Send(const std::string& keys, bool literal) const {
   Tmux(std::string("send-keys ") + (literal ? "-l " : "") + keys);
 }
 
+std::string TmuxSession::Format(const std::string& format) const {
+  std::string out = Tmux("display-message -p " + ShellQuote(format));
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+void TmuxSession::SendBytes(const std::string& bytes) const {
+  std::string hex;
+  char digits[4];
+  for (unsigned char c : bytes) {
+    std::snprintf(digits, sizeof digits, " %02x", c);
+    hex += digits;
+  }
+  Tmux("send-keys -H" + hex);
+}
+
+void TmuxSession::Paste(const std::string& text) const {
+  std::string file = "/tmp/" + socket_ + ".paste";
+  if (FILE* f = std::fopen(file.c_str(), "wb")) {
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  Tmux("load-buffer -b plov " + ShellQuote(file));
+  Tmux("paste-buffer -d -r -b plov");
+  std::remove(file.c_str());
+}
+
 bool TmuxSession::WaitFor(const std::string& text, int timeoutMs) const {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (std::chrono::steady_clock::now() < deadline) {

@@ -20,6 +20,12 @@ class TmuxSession {
   std::string Capture() const;
   // tmux key names ("Right", "Enter", "Escape") or literal text with literal=true.
   void Send(const std::string& keys, bool literal = false) const;
+  // Bytes exactly as given, as the terminal would send them for a key.
+  void SendBytes(const std::string& bytes) const;
+  // Text pasted all at once, as a terminal's paste delivers it.
+  void Paste(const std::string& text) const;
+  // A tmux format expanded for the window ("#{mouse_sgr_flag}"), one line.
+  std::string Format(const std::string& format) const;
   // Waits until the screen shows the text; false after the time-out.
   bool WaitFor(const std::string& text, int timeoutMs = 10000) const;
 

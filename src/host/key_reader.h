@@ -1,0 +1,60 @@
+#pragma once
+// Turns the bytes a terminal sends into keys (BIOS codes) and mouse reports.
+// Every common encoding of the editing keys is known whatever the terminal
+// description says (the normal and application forms of the cursor keys, the
+// several Home/End forms, the keypad in application mode, the linux
+// console's F1-F5, xterm's modifier forms), as are the key reports of the
+// kitty keyboard protocol and of xterm's modifyOtherKeys, which tell the
+// modifiers apart, and xterm's SGR mouse reports. Sequences from the
+// terminal description are added to these. A pure byte machine, so it can
+// be tested and fuzzed without a terminal.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/key_decoder.h"
+
+namespace host {
+
+// A mouse button pressed or released at a 0-based screen cell.
+struct MouseReport {
+  int button = 0;  // 0 left, 1 middle, 2 right; wheel and motion are not reported
+  int row = 0, col = 0;
+  bool pressed = false;
+};
+
+struct InputEvent {
+  enum class Kind { kKey, kMouse };
+  Kind kind = Kind::kKey;
+  DecodedKey key;
+  MouseReport mouse;
+};
+
+class KeyReader {
+ public:
+  // A sequence the terminal description names for a key, taken on top of
+  // the built-in ones (only sequences that start with Escape).
+  void AddSequence(const std::string& bytes, DecodedKey key);
+
+  // Takes in bytes; finished keys and reports are appended to out. A
+  // sequence cut short waits for the next bytes or for Timeout().
+  void Feed(const char* data, size_t size, std::vector<InputEvent>& out);
+  // The terminal has been quiet: what is waiting is taken as typed (a lone
+  // Escape is the Escape key, Escape O is Alt+O).
+  void Timeout(std::vector<InputEvent>& out);
+  bool Pending() const { return !pending_.empty(); }
+  void Clear() { pending_.clear(); }
+
+ private:
+  enum class Parse { kNeedMore, kDone };
+  Parse Step(bool quiet, std::vector<InputEvent>& out);
+  Parse EscapeSequence(bool quiet, std::vector<InputEvent>& out, size_t* used);
+  size_t Utf8(bool quiet, std::vector<InputEvent>& out);
+
+  std::string pending_;
+  std::vector<std::pair<std::string, DecodedKey>> extra_;
+};
+
+}  // namespace host

@@ -1,0 +1,265 @@
+#include "host/key_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/terminal_input.h"
+#include "pc/pc.h"
+
+namespace {
+
+using host::InputEvent;
+using host::KeyReader;
+
+// The keys a byte string gives, read in one piece and then after a pause.
+std::vector<uint16_t> Codes(const std::string& bytes, std::vector<InputEvent>* events = nullptr) {
+  KeyReader reader;
+  std::vector<InputEvent> out;
+  reader.Feed(bytes.data(), bytes.size(), out);
+  reader.Timeout(out);
+  std::vector<uint16_t> codes;
+  for (const InputEvent& e : out)
+    if (e.kind == InputEvent::Kind::kKey) codes.push_back(e.key.code);
+  if (events != nullptr) *events = out;
+  return codes;
+}
+
+struct SequenceCase {
+  const char* bytes;
+  std::vector<uint16_t> codes;
+  bool shift = false;
+};
+
+// Every row holds whatever TERM says: no terminal description is loaded.
+TEST(KeyReader, EveryCommonEncodingGivesItsBiosCode) {
+  const SequenceCase cases[] = {
+      // Cursor keys, normal and application mode.
+      {"\x1b[A", {0x4800}},
+      {"\x1b[B", {0x5000}},
+      {"\x1b[C", {0x4D00}},
+      {"\x1b[D", {0x4B00}},
+      {"\x1bOA", {0x4800}},
+      {"\x1bOB", {0x5000}},
+      {"\x1bOC", {0x4D00}},
+      {"\x1bOD", {0x4B00}},
+      // Home and End in all their forms; the other editing keys.
+      {"\x1b[H", {0x4700}},
+      {"\x1bOH", {0x4700}},
+      {"\x1b[1~", {0x4700}},
+      {"\x1b[7~", {0x4700}},
+      {"\x1b[F", {0x4F00}},
+      {"\x1bOF", {0x4F00}},
+      {"\x1b[4~", {0x4F00}},
+      {"\x1b[8~", {0x4F00}},
+      {"\x1b[2~", {0x5200}},
+      {"\x1b[3~", {0x5300}},
+      {"\x1b[5~", {0x4900}},
+      {"\x1b[6~", {0x5100}},
+      // The keypad in application mode.
+      {"\x1bOM", {0xE00D}},
+      {"\x1bOp", {0x5230}},
+      {"\x1bOq", {0x4F31}},
+      {"\x1bOu", {0x4C35}},
+      {"\x1bOy", {0x4939}},
+      {"\x1bOn", {0x532E}},
+      {"\x1bOk", {0x4E2B}},
+      {"\x1bOm", {0x4A2D}},
+      {"\x1bOj", {0x372A}},
+      {"\x1bOo", {0xE02F}},
+      // F1-F4 in the three forms, F5-F12 with their gaps.
+      {"\x1bOP", {0x3B00}},
+      {"\x1bOS", {0x3E00}},
+      {"\x1b[11~", {0x3B00}},
+      {"\x1b[14~", {0x3E00}},
+      {"\x1b[[A", {0x3B00}},
+      {"\x1b[[D", {0x3E00}},
+      {"\x1b[[E", {0x3F00}},
+      {"\x1b[15~", {0x3F00}},
+      {"\x1b[17~", {0x4000}},
+      {"\x1b[18~", {0x4100}},
+      {"\x1b[19~", {0x4200}},
+      {"\x1b[20~", {0x4300}},
+      {"\x1b[21~", {0x4400}},
+      {"\x1b[23~", {0x8500}},
+      {"\x1b[24~", {0x8600}},
+      {"\x1b[16~", {}},
+      {"\x1b[22~", {}},
+      // xterm's modifier forms.
+      {"\x1b[1;2A", {0x4800}, true},
+      {"\x1b[1;5A", {0x8D00}},
+      {"\x1b[1;3A", {0x9800}},
+      {"\x1b[1;5D", {0x7300}},
+      {"\x1b[1;5C", {0x7400}},
+      {"\x1b[1;5H", {0x7700}},
+      {"\x1b[1;5F", {0x7500}},
+      {"\x1b[1;2F", {0x4F00}, true},
+      {"\x1b[3;5~", {0x9300}},
+      {"\x1b[3;2~", {0x5300}, true},
+      {"\x1b[5;5~", {0x8400}},
+      {"\x1b[6;3~", {0xA100}},
+      {"\x1b[1;2P", {0x5400}, true},
+      {"\x1b[1;5P", {0x5E00}},
+      {"\x1b[15;3~", {0x6C00}},
+      {"\x1b[24;2~", {0x8800}, true},
+      {"\x1bO2P", {0x5400}, true},
+      {"\x1b[Z", {0x0F00}, true},
+      // kitty key reports: Shift, Ctrl, Alt and Caps Lock apart.
+      {"\x1b[13;5u", {0x1C0A}},
+      {"\x1b[13u", {0x1C0D}},
+      {"\x1b[27u", {0x011B}},
+      {"\x1b[9;2u", {0x0F00}, true},
+      {"\x1b[127u", {0x0E08}},
+      {"\x1b[97;5u", {0x1E01}},
+      {"\x1b[97;3u", {0x1E00}},
+      {"\x1b[98;65u", {0x3042}},
+      {"\x1b[98;2u", {0x3042}, true},
+      {"\x1b[98;66u", {0x3062}, true},
+      {"\x1b[50;2u", {0x0340}, true},
+      {"\x1b[98;65;66u", {0x3042}},
+      {"\x1b[97:65;2;65u", {0x1E41}, true},
+      {"\x1b[97;5:3u", {}},
+      {"\x1b[57414u", {0xE00D}},
+      {"\x1b[57400u", {0x4F31}},
+      {"\x1b[57419;5u", {0x8D00}},
+      {"\x1b[57441;2u", {}},
+      {"\x1b[233u", {0x0082}},
+      // xterm's modifyOtherKeys.
+      {"\x1b[27;5;13~", {0x1C0A}},
+      {"\x1b[27;2;9~", {0x0F00}, true},
+      {"\x1b[27;5;97~", {0x1E01}},
+      {"\x1b[27;3;97~", {0x1E00}},
+      // Alt+letter; Escape O completing nothing; a lone Escape.
+      {"\x1b"
+       "a",
+       {0x1E00}},
+      {"\x1bz", {0x2C00}},
+      {"\x1bO", {0x1800}},
+      {"\x1bOz", {0x1800, 0x2C7A}},
+      {"\x1bO!", {0x1800, 0x0221}, true},
+      {"\x1b", {0x011B}},
+      {"\x1b\x1b[A", {0x011B, 0x4800}},
+      // Plain typing, UTF-8, and noise that is no key.
+      {"aB", {0x1E61, 0x3042}, true},
+      {"\xc3\xa9", {0x0082}},
+      {"\r", {0x1C0D}},
+      {"\x1b[?1;2c", {}},
+      {"\x1b[200~", {}},
+      {"\x1b[<0;5;3M", {}},
+  };
+  for (const SequenceCase& c : cases) {
+    std::vector<InputEvent> events;
+    std::string bytes = c.bytes;
+    EXPECT_EQ(Codes(bytes, &events), c.codes) << testing::PrintToString(bytes);
+    if (!events.empty() && events.back().kind == InputEvent::Kind::kKey) {
+      EXPECT_EQ(events.back().key.shift, c.shift) << testing::PrintToString(bytes);
+    }
+  }
+}
+
+TEST(KeyReader, SequencesSplitAcrossReadsWaitForTheirRest) {
+  KeyReader reader;
+  std::vector<InputEvent> out;
+  std::string bytes =
+      "x\x1b[1;5"
+      "D\x1bO"
+      "M\xc3"
+      "\xa9";
+  for (char c : bytes) reader.Feed(&c, 1, out);
+  EXPECT_FALSE(reader.Pending());
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_EQ(out[1].key.code, 0x7300);
+  EXPECT_EQ(out[2].key.code, 0xE00D);
+  EXPECT_EQ(out[3].key.code, 0x0082);
+
+  out.clear();
+  reader.Feed("\x1b", 1, out);
+  EXPECT_TRUE(out.empty() && reader.Pending());
+  reader.Timeout(out);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].key.code, 0x011B);
+}
+
+TEST(KeyReader, TerminalDescriptionAddsSequences) {
+  KeyReader reader;
+  host::DecodedKey f1;
+  f1.code = 0x3B00;
+  reader.AddSequence("\x1b[M~", f1);  // some description's own idea
+  std::vector<InputEvent> out;
+  reader.Feed("\x1b[M~\x1b[A", 7, out);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].key.code, 0x3B00);
+  EXPECT_EQ(out[1].key.code, 0x4800);
+}
+
+TEST(KeyReader, NoInputCanCrashIt) {
+  KeyReader reader;
+  std::vector<InputEvent> out;
+  std::string noise;
+  for (int i = 0; i < 20000; ++i) noise.push_back(static_cast<char>((i * 7919) % 256));
+  noise += std::string(200, '\x1b') + "[" + std::string(300, '1') + "\x1bO";
+  reader.Feed(noise.data(), noise.size(), out);
+  reader.Timeout(out);
+  EXPECT_FALSE(reader.Pending());
+}
+
+// The shift flags the system sees after a key: real modifiers where the
+// terminal told them, else capitals count as Shift.
+TEST(TerminalInput, CapsLockIsNotShiftWhereTheTerminalTells) {
+  struct Case {
+    const char* bytes;
+    uint8_t flags;
+  } cases[] = {
+      {"B", pc::kLeftShift},           // a plain terminal: a capital stands for Shift
+      {"\x1b[98;65u", 0x40},           // kitty: B with Caps Lock
+      {"\x1b[98;2u", pc::kLeftShift},  // kitty: Shift+B
+      {"\x1b[98;66u", pc::kLeftShift | 0x40},
+      {"\x1b[13;5u", pc::kCtrl},
+      {"\x1b[27;5;13~", pc::kCtrl},
+      {"b", 0},
+  };
+  for (const Case& c : cases) {
+    pc::Pc machine;
+    host::TerminalInput input;
+    input.Take(c.bytes, std::string(c.bytes).size());
+    ASSERT_TRUE(input.Deliver(machine)) << c.bytes + 1;
+    EXPECT_EQ(machine.keyboard.shiftFlags, c.flags) << c.bytes + 1;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TerminalInput, KeysWaitInOrderUntilTakenAndAFlushDropsThem) {
+  pc::Pc machine;
+  host::TerminalInput input;
+  std::string typed(3000, 'a');
+  typed += "b";
+  EXPECT_TRUE(input.Take(typed.data(), typed.size()));
+  EXPECT_EQ(input.waiting(), 3001u);
+  // One key at a time: the next moves only once the last one was read.
+  ASSERT_TRUE(input.Deliver(machine));
+  EXPECT_FALSE(input.Deliver(machine));
+  int read = 0;
+  uint16_t last = 0;
+  while (machine.keyboard.Waiting()) {
+    last = machine.keyboard.Pop();
+    ++read;
+    input.Deliver(machine);
+  }
+  EXPECT_EQ(read, 3001);
+  EXPECT_EQ(last, 0x3062);
+
+  input.Take("xyz", 3);
+  input.Flush();
+  EXPECT_EQ(input.waiting(), 0u);
+  EXPECT_FALSE(input.Deliver(machine));
+
+  std::string flood(host::TerminalInput::kQueueLimit + 10, 'c');
+  EXPECT_FALSE(input.Take(flood.data(), flood.size())) << "a flood beyond the limit is refused";
+  EXPECT_EQ(input.waiting(), host::TerminalInput::kQueueLimit);
+}
+
+}  // namespace
