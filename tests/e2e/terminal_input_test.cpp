@@ -65,13 +65,6 @@ TEST(TerminalInput, EditingKeysWorkWhateverTermSays) {
   };
   const char* terms[] = {"xterm", "xterm-256color", "tmux-256color", "screen-256color",
                          "vt100", "vt220",          "linux"};
-  // Entries whose cursor addressing carries a delay ($<5> in vt100) draw
-  // readably only once terminfo strings go out through the padding-aware
-  // output; until then they are left out here.
-  auto padded = [](const std::string& term) {
-    return std::system(("infocmp -1 " + term + " | grep -q '^[[:space:]]*cup=.*\\$<'").c_str()) ==
-           0;
-  };
   struct Run {
     std::string term;
     std::unique_ptr<TempDir> dir;
@@ -80,10 +73,6 @@ TEST(TerminalInput, EditingKeysWorkWhateverTermSays) {
   std::vector<Run> runs;
   for (const char* term : terms) {
     if (std::system(("infocmp " + std::string(term) + " >/dev/null 2>&1").c_str()) != 0) continue;
-    if (padded(term)) {
-      std::printf("%s left out: its entry carries padding\n", term);
-      continue;
-    }
     Run run{term, std::make_unique<TempDir>(), nullptr};
     run.tmux = std::make_unique<TmuxSession>(CardCommand(*run.dir, term));
     runs.push_back(std::move(run));
