@@ -10,10 +10,6 @@ int TicksToMs(uint32_t ticks) {
   return static_cast<int>(ms > 3600000 ? 3600000 : ms);
 }
 
-// A key wait has nothing to watch but the keyboard, which wakes the sleep
-// itself: it looks up once a second (18 ticks) at the most.
-constexpr uint32_t kKeyWaitTicks = 18;
-
 Pc& DefaultPc() {
   static Pc instance;
   return instance;
@@ -46,7 +42,7 @@ uint16_t Pc::ReadKey() {
   // Without a platform no key can ever come: answer 0 instead of hanging.
   while (!KeyWaiting()) {
     if (platform == nullptr) return 0;
-    Idle(kKeyWaitTicks);
+    Idle(kInputWaitTicks);
   }
   return keyboard.Pop();
 }

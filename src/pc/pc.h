@@ -54,6 +54,9 @@ class Pc {
   // by default). Every wait of the system goes through here; a wait that
   // knows when it is due sleeps until then instead of waking on every tick.
   void Idle(uint32_t ticks = 1);
+  // A wait for input (keys, mouse) has nothing else to watch, and input
+  // wakes the sleep itself: such a wait looks up once a second at the most.
+  static constexpr uint32_t kInputWaitTicks = 18;
 
   // Shows the screen and takes in waiting input without sleeping.
   void Poll();
