@@ -122,7 +122,8 @@ struct Page {
 };
 
 Page RenderFirstPage(const std::string& pdf, const std::string& base) {
-  std::string command = "pdftoppm -gray -r 40 -f 1 -l 1 -singlefile '" + pdf + "' '" + base + "' 2>/dev/null";
+  std::string command =
+      "pdftoppm -gray -r 40 -f 1 -l 1 -singlefile '" + pdf + "' '" + base + "' 2>/dev/null";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   std::string bytes = TempDir::ReadBytes(base + ".pgm");
   Page page;
@@ -166,6 +167,29 @@ TEST_F(CupsQueue, APdfPrinterGetsTheCardAsLpPrintsItsText) {
   for (size_t i = 0; i < ours.pixels.size(); ++i) differing += ours.pixels[i] != lp.pixels[i];
   EXPECT_LE(differing, ours.pixels.size() / 1000) << "the page differs from lp's";
   plov::TheRecord() = {};
+}
+
+TEST_F(CupsQueue, AJobTheQueueCancelsIsAPrinterErrorAndThePageIsKept) {
+  // The queue holds every job until it is cancelled from outside.
+  Run("lpadmin -p PLOVRAW -o job-hold-until-default=indefinite");
+  std::thread canceller([] {
+    for (int i = 0; i < 300; ++i) {
+      if (std::system("test -n \"$(lpstat -o PLOVRAW 2>/dev/null)\"") == 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::system("cancel -a PLOVRAW >/dev/null 2>&1");
+  });
+  CupsPrinterLink link("PLOVRAW");
+  ASSERT_EQ(link.Init(), kReady);
+  for (char c : std::string("held\r\n")) link.Write(static_cast<uint8_t>(c));
+  uint8_t result = link.Write('\f');
+  canceller.join();
+  EXPECT_EQ(result, pc::kPrinterIoError);
+  EXPECT_EQ(link.pendingBytes(), 6u) << "kept for another try";
+
+  Run("lpadmin -p PLOVRAW -o job-hold-until-default=no-hold");
+  EXPECT_EQ(link.Write('\f'), kReady);
+  EXPECT_EQ(Captured(7), "held\r\n\f");
 }
 
 }  // namespace
