@@ -13,6 +13,11 @@ set -u
 export LC_ALL=C
 
 queue=PLOVRAW
+pdf_queue=PLOVPDF
+# The PDF backend reads the settings of the device URI cups-pdf:/NAME from
+# /etc/cups/cups-pdf-NAME.conf.
+pdf_instance=plovtest
+pdf_conf=/etc/cups/cups-pdf-$pdf_instance.conf
 action=${1:-}
 state=${2:-}
 
@@ -78,11 +83,30 @@ start() {
     fail "lpadmin failed: $(cat "$state/lpadmin.log")"
   wait_for 50 bash -c "lpstat -p $queue 2>/dev/null | grep -q enabled" ||
     fail "queue $queue did not appear"
+  add_pdf_queue
+  return 0
+}
+
+# The PDF queue is optional: without it only the tests that need it skip.
+add_pdf_queue() {
+  local ppd
+  [ -x /usr/lib/cups/backend/cups-pdf ] || return 0
+  ppd=$(find /usr/share/ppd /usr/share/cups/model -name 'CUPS-PDF_noopt.ppd' 2>/dev/null | head -1)
+  [ -n "$ppd" ] || return 0
+  mkdir -p "$state/pdf" && chmod 1777 "$state/pdf" || return 0
+  printf 'Out %s\nAnonDirName %s\n' "$state/pdf" "$state/pdf" >"$pdf_conf" 2>/dev/null || return 0
+  lpadmin -p "$pdf_queue" -E -v "cups-pdf:/$pdf_instance" -P "$ppd" >>"$state/lpadmin.log" 2>&1 ||
+    return 0
+  wait_for 50 bash -c "lpstat -p $pdf_queue 2>/dev/null | grep -q enabled"
   return 0
 }
 
 stop() {
-  if scheduler_up; then lpadmin -x "$queue" 2>/dev/null; fi
+  if scheduler_up; then
+    lpadmin -x "$queue" 2>/dev/null
+    lpstat -p "$pdf_queue" >/dev/null 2>&1 && lpadmin -x "$pdf_queue" 2>/dev/null
+  fi
+  rm -f "$pdf_conf"
   stop_pid_file "$state/socat.pid" group
   stop_pid_file "$state/cupsd.pid" single
   return 0

@@ -1,15 +1,42 @@
 #include "card/dos_text.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdarg>
 #include <string>
 
+#include "card/disk_sync.h"
+
 namespace plov {
+
+namespace {
+
+// Opens the file for writing with the flags given, never through a symbolic
+// link: a link standing at the path is taken away first (its target is not
+// touched) and O_NOFOLLOW refuses one put there in between. New files get
+// ordinary read and write permission, as fopen gives them.
+std::FILE* OpenForWriting(const char* path, int flags) {
+  struct stat st {};
+  if (::lstat(path, &st) == 0 && S_ISLNK(st.st_mode) && ::unlink(path) != 0 && errno != ENOENT) {
+    return nullptr;
+  }
+  int fd = ::open(path, flags | O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, (flags & O_APPEND) != 0 ? "ab" : "wb");
+  if (file == nullptr) ::close(fd);
+  return file;
+}
+
+}  // namespace
 
 bool DosTextWriter::Open(const char* path) {
   file_.reset();
   failed_ = false;
   if (path == nullptr) return false;
-  file_.reset(std::fopen(path, "wb"));
+  file_.reset(OpenForWriting(path, O_TRUNC));
   if (!file_) return false;
   // Unbuffered, so that each write reports what really reached the file.
   std::setvbuf(file_.get(), nullptr, _IONBF, 0);
@@ -68,24 +95,23 @@ bool DosTextWriter::Close() {
 bool DosTextStream::Open(const char* path, char mode) {
   Close();
   failed_ = false;
-  const char* how = nullptr;
+  if (path == nullptr) return false;
   switch (mode) {
     case 'r':
-      how = "rb";
+      file_.reset(std::fopen(path, "rb"));
       break;
     case 'w':
-      how = "wb";
+      file_.reset(OpenForWriting(path, O_TRUNC));
       break;
     case 'x':
-      how = "wbx";
+      file_.reset(OpenForWriting(path, O_EXCL));
       break;
     case 'a':
-      how = "ab";
+      file_.reset(OpenForWriting(path, O_APPEND));
       break;
     default:
       return false;
   }
-  file_.reset(std::fopen(path, how));
   return file_ != nullptr;
 }
 
@@ -112,6 +138,16 @@ void DosTextStream::Put(int c) {
 
 void DosTextStream::Write(const char* text) {
   for (; *text != '\0'; ++text) Put(static_cast<unsigned char>(*text));
+}
+
+bool DosTextStream::Sync() {
+  if (!file_) return false;
+  if (std::fflush(file_.get()) != 0 || SyncToDisk(::fileno(file_.get())) != 0) failed_ = true;
+  return !failed_;
+}
+
+int DosTextStream::fd() const {
+  return file_ ? ::fileno(file_.get()) : -1;
 }
 
 bool DosTextStream::Close() {

@@ -27,7 +27,8 @@ class DosTextWriter {
   DosTextWriter& operator=(const DosTextWriter&) = delete;
 
   // Creates the file, or empties it when it exists, with ordinary read and
-  // write permission. False when it cannot be opened.
+  // write permission. A symbolic link at the path is replaced by the new
+  // file, never written through. False when it cannot be opened.
   bool Open(const char* path);
   bool is_open() const { return file_ != nullptr; }
 
@@ -59,7 +60,9 @@ class DosTextStream {
   DosTextStream() = default;
 
   // Opens the file: "r" to read, "w" to create or empty, "x" to create a file
-  // that must not exist yet, "a" to append. False when it can't be opened.
+  // that must not exist yet, "a" to append. Writing never goes through a
+  // symbolic link: "w" and "a" replace one by a new file. False when it
+  // can't be opened.
   bool Open(const char* path, char mode);
   bool isOpen() const { return file_ != nullptr; }
 
@@ -67,6 +70,12 @@ class DosTextStream {
   int Get();
   void Put(int c);
   void Write(const char* text);
+
+  // Flushes everything written so far to the disk (fsync). False when that
+  // or anything before it failed.
+  bool Sync();
+  // The open file's descriptor, or -1.
+  int fd() const;
 
   // Closes the file. False when anything went wrong since Open: a read or
   // write error, or the data could not be flushed.

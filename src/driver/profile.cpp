@@ -1,11 +1,18 @@
 #include "driver/profile.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include "card/disk_sync.h"
 #include "driver/paths.h"
 #include "driver/unique_name.h"
 
@@ -13,7 +20,22 @@ namespace plov {
 
 namespace {
 
-constexpr const char* kTempTemplate = "abXXXXXX";
+// The temporary copies are named PLOVINAA.AAA to PLOVINZZ.ZZZ.
+constexpr const char* kTempTemplate = "PLOVINXXXXXX";
+constexpr size_t kTempPrefixLength = 6;
+
+// True for a name the temporary copies take: the prefix, two capitals, a
+// point and three capitals.
+bool IsCopyName(const char* name) {
+  if (std::strlen(name) != kTempPrefixLength + 6) return false;
+  if (std::strncmp(name, kTempTemplate, kTempPrefixLength) != 0) return false;
+  const char* six = name + kTempPrefixLength;
+  for (int i = 0; i < 6; ++i) {
+    bool ok = i == 2 ? six[i] == '.' : (six[i] >= 'A' && six[i] <= 'Z');
+    if (!ok) return false;
+  }
+  return true;
+}
 
 int OtherCase(int c) {
   if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
@@ -66,44 +88,37 @@ void CopyDefault(const char* defaultValue, char* buffer, int bufferSize) {
   buffer[n] = '\0';
 }
 
-// A new file holding only the section and the entry.
-int CreateProfile(const std::string& header, const char* key, const char* value, const char* path) {
-  DosTextStream out;
-  if (!out.Open(path, 'x')) return 0;
+// The section and the entry, at the end of what was written so far.
+void WriteSection(DosTextStream& out, const std::string& header, const char* key,
+                  const char* value) {
   out.Write(header.c_str());
   out.Put('\n');
   WriteEntry(out, key, value);
-  if (out.Close()) return 1;
-  // A half-written new file would read as garbage next time: take it away.
-  std::remove(path);
-  return 0;
-}
-
-// Appends the section and the entry right after the file's last character.
-int AppendSection(const std::string& header, const char* key, const char* value, const char* path) {
-  DosTextStream out;
-  if (!out.Open(path, 'a')) return 0;
-  out.Write(header.c_str());
-  out.Put('\n');
-  WriteEntry(out, key, value);
-  return out.Close() ? 1 : 0;
 }
 
 // The temporary copy: created beside the settings file, removed again unless
-// Commit put it in the settings file's place.
+// Commit put it in the settings file's place. While it is being written it
+// holds a lock, which tells a live copy from one left by a killed run.
 class TempCopy {
  public:
   explicit TempCopy(const char* settingsPath) : settingsPath_(settingsPath) {
-    std::string directory = DirectoryOfPath(settingsPath);
-    std::string name = UniqueName(directory, kTempTemplate);
+    directory_ = DirectoryOfPath(settingsPath);
+    std::string name = UniqueName(directory_, kTempTemplate);
     if (name.empty()) return;
-    path_ = JoinPath(directory, name);
-    if (!stream.Open(path_.c_str(), 'x')) path_.clear();
+    path_ = JoinPath(directory_, name);
+    if (!stream.Open(path_.c_str(), 'x')) {
+      path_.clear();
+      return;
+    }
+    lock_ = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (lock_ >= 0) ::flock(lock_, LOCK_EX | LOCK_NB);
   }
   ~TempCopy() {
-    if (path_.empty()) return;
-    stream.Close();
-    std::remove(path_.c_str());
+    if (!path_.empty()) {
+      stream.Close();
+      std::remove(path_.c_str());
+    }
+    if (lock_ >= 0) ::close(lock_);
   }
   TempCopy(const TempCopy&) = delete;
   TempCopy& operator=(const TempCopy&) = delete;
@@ -116,16 +131,23 @@ class TempCopy {
     return stream.Open(path_.c_str(), 'w');
   }
 
-  // Closes the copy and renames it over the settings file in one step, with
-  // the settings file's permissions. False (the copy is then removed) when
-  // anything went wrong while writing it.
+  // Flushes the copy to the disk, closes it and renames it over the settings
+  // file in one step, with the settings file's permissions, then flushes the
+  // directory so that the new name survives a power cut too. False (the
+  // copy is then removed and the settings file untouched) when anything
+  // went wrong while writing or flushing the copy.
   bool Commit() {
-    if (!stream.Close()) return false;
+    if (!stream.Sync() || !stream.Close()) return false;
     std::error_code error;
-    auto perms = std::filesystem::status(settingsPath_, error).permissions();
-    if (!error) std::filesystem::permissions(path_, perms, error);
+    auto status = std::filesystem::symlink_status(settingsPath_, error);
+    if (!error && status.type() == std::filesystem::file_type::regular) {
+      std::filesystem::permissions(path_, status.permissions(), error);
+    }
     if (std::rename(path_.c_str(), settingsPath_) != 0) return false;
     path_.clear();
+    // The settings file is in place by now; a directory that can't be
+    // flushed (some filesystems refuse it) leaves it as safe as the system makes it.
+    SyncDirectory(directory_.c_str());
     return true;
   }
 
@@ -133,7 +155,9 @@ class TempCopy {
 
  private:
   const char* settingsPath_;
+  std::string directory_;
   std::string path_;
+  int lock_ = -1;
 };
 
 }  // namespace
@@ -185,21 +209,25 @@ int ProfileWrite(const char* section, const char* key, const char* value, const 
   const std::string keyPattern = std::string(key) + "=";
 
   std::error_code error;
-  if (!std::filesystem::exists(path, error)) {
-    if (error) return 0;
-    return CreateProfile(header, key, value, path);
-  }
+  const bool exists = std::filesystem::exists(path, error);
+  if (error) return 0;
 
   TempCopy copy(path);
   if (!copy.created()) return 0;
+  DosTextStream& out = copy.stream;
+  if (!exists) {
+    // A new file holding only the section and the entry.
+    WriteSection(out, header, key, value);
+    return copy.Commit() ? 1 : 0;
+  }
+
   DosTextStream in;
   if (!in.Open(path, 'r')) return 0;
-  DosTextStream& out = copy.stream;
-
   if (Scan(in, &out, header.c_str(), 1, 0) == 0) {
-    // No such section: the file gets it at its end, and the copy is dropped.
+    // No such section: the copy, which holds the whole file, gets it at its end.
     if (!in.Close()) return 0;
-    return AppendSection(header, key, value, path);
+    WriteSection(out, header, key, value);
+    return copy.Commit() ? 1 : 0;
   }
 
   if (Scan(in, &out, keyPattern.c_str(), 0, '[') == 1) {
@@ -226,6 +254,29 @@ int ProfileWrite(const char* section, const char* key, const char* value, const 
   }
   if (!in.Close()) return 0;
   return copy.Commit() ? 1 : 0;
+}
+
+int RemoveStaleProfileCopies(const char* path) {
+  if (path == nullptr) return 0;
+  std::string directory = DirectoryOfPath(path);
+  DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return 0;
+  int removed = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!IsCopyName(entry->d_name)) continue;
+    std::string copy = JoinPath(directory, entry->d_name);
+    // Only the user's own regular files, and only those no live writer holds.
+    int fd = ::open(copy.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(copy.c_str()) == 0) {
+      ++removed;
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
+  return removed;
 }
 
 }  // namespace plov

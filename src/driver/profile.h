@@ -2,8 +2,9 @@
 // The settings file: a text file of "[section]" header lines and key=value
 // lines, read and rewritten as a character stream with a small pattern
 // scanner rather than parsed into lines. A write never edits the file in
-// place (except to append a missing section): a complete new copy is made
-// beside the file and then renamed over it.
+// place, not even the first one: a complete new copy is made beside the
+// file, flushed to the disk and then renamed over it (a symbolic link there
+// is replaced, never written through).
 //
 // Case rules: reading respects the case of the section header and ignores
 // the case of the key; writing ignores the case of the header and respects
@@ -28,6 +29,12 @@ int MatchInStream(DosTextStream& stream, const char* pattern, int ignoreCase, in
 // gets the default and the result is 0.
 int ProfileRead(const char* section, const char* key, const char* defaultValue, char* buffer,
                 int bufferSize, const char* path);
+
+// Removes the temporary copies that a write cut short (the process killed)
+// left beside the settings file at path: only regular files of the user's
+// with the copies' names that no write in progress holds. Returns how many
+// were removed.
+int RemoveStaleProfileCopies(const char* path);
 
 // Gives key in section the value: replaces the value of the first matching
 // key of the section, or inserts the entry as the first line of the section,

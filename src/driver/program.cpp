@@ -6,9 +6,11 @@
 #include <string>
 
 #include "card/record.h"
+#include "driver/card_directory.h"
 #include "driver/delivery.h"
 #include "driver/options.h"
 #include "driver/paths.h"
+#include "driver/profile.h"
 #include "driver/run_state.h"
 #include "driver/settings_file.h"
 #include "driver/unique_name.h"
@@ -84,8 +86,16 @@ int RunProgram(int argc, const char* const* argv, const std::function<void()>& a
   run.textFilePath = JoinPath(run.cardDirectory, "PLOVCARD.TXT");
   run.settingsPath = JoinPath(run.cardDirectory, "PLOVCARD.INI");
 
+  // Copies of the settings file that a killed run left behind go first.
+  RemoveStaleProfileCopies(run.settingsPath.c_str());
   ReadCounters();
   if (run.counters.doneCount != 0) return 0;
+  // A directory the card can't write in would lose the typed card and every
+  // count: it is found out before the screen opens, with nothing written.
+  if (std::string problem = CardDirectoryProblem(run.cardDirectory); !problem.empty()) {
+    std::fprintf(stderr, "plovcard: %s\n", problem.c_str());
+    return 2;
+  }
   ++run.counters.runCount;
   ReadProductName();
 

@@ -33,6 +33,7 @@ bool Load(CupsLibrary& lib) {
             Resolve(handle, "ippPort", lib.ippPort) &&
             Resolve(handle, "ippDelete", lib.ippDelete) &&
             Resolve(handle, "ippNewRequest", lib.ippNewRequest) &&
+            Resolve(handle, "ippAddInteger", lib.ippAddInteger) &&
             Resolve(handle, "ippAddString", lib.ippAddString) &&
             Resolve(handle, "ippAddStrings", lib.ippAddStrings) &&
             Resolve(handle, "ippFindAttribute", lib.ippFindAttribute) &&

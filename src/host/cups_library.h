@@ -25,6 +25,7 @@ struct CupsLibrary {
   decltype(&::ippPort) ippPort;
   decltype(&::ippDelete) ippDelete;
   decltype(&::ippNewRequest) ippNewRequest;
+  decltype(&::ippAddInteger) ippAddInteger;
   decltype(&::ippAddString) ippAddString;
   decltype(&::ippAddStrings) ippAddStrings;
   decltype(&::ippFindAttribute) ippFindAttribute;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "host/cups_library.h"
@@ -22,6 +23,10 @@ const CupsLibrary& Cups() {
 
 constexpr uint8_t kReady = pc::kPrinterNotBusy | pc::kPrinterSelected;
 constexpr auto kStateMaxAge = std::chrono::milliseconds(500);
+// How long a sent page is followed until the queue has printed it, and how
+// often its state is asked meanwhile.
+constexpr auto kJobFollowTime = std::chrono::seconds(15);
+constexpr auto kJobPollInterval = std::chrono::milliseconds(200);
 constexpr const char* kJobTitle = "Registration card";
 constexpr const char* kDocumentName = "PLOVCARD.TXT";
 
@@ -52,6 +57,15 @@ HttpPtr Connect(const CupsServer& server) {
                                    1, server.connectMs, nullptr));
   if (http) Cups().httpSetTimeout(http.get(), server.ioSeconds, GiveUp, nullptr);
   return http;
+}
+
+// The printer URI of the queue on the connected server.
+std::string QueueUri(const std::string& name) {
+  char uri[HTTP_MAX_URI];
+  std::string resource = "/printers/" + name;
+  Cups().httpAssembleURI(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost",
+                         Cups().ippPort(), resource.c_str());
+  return uri;
 }
 
 // The status for the request that just failed: a refusal by the server
@@ -88,12 +102,9 @@ std::string DefaultQueue(http_t* http) {
 // The status for the queue's state, asked of the server directly: one
 // request on the given connection, nothing looked up anywhere else.
 uint8_t QueueState(http_t* http, const std::string& name) {
-  char uri[HTTP_MAX_URI];
-  std::string resource = "/printers/" + name;
-  Cups().httpAssembleURI(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost",
-                         Cups().ippPort(), resource.c_str());
+  std::string uri = QueueUri(name);
   ipp_t* request = Cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-  Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
   static const char* const kWanted[] = {"printer-is-accepting-jobs", "printer-state",
                                         "printer-state-reasons"};
   Cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3,
@@ -123,6 +134,41 @@ uint8_t QueueState(http_t* http, const std::string& name) {
   return BiosStatusFromCups(accepting.empty() ? nullptr : accepting.c_str(),
                             state.empty() ? nullptr : state.c_str(),
                             reasons.empty() ? nullptr : reasons.c_str());
+}
+
+// The job's state (IPP_JSTATE_*); 0 when the server did not tell it, and
+// completed when it no longer knows the job (no job history is kept).
+int JobState(http_t* http, const std::string& name, int job) {
+  std::string uri = QueueUri(name);
+  ipp_t* request = Cups().ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+  Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+  Cups().ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
+  Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                      "job-state");
+  IppPtr response(Cups().cupsDoRequest(http, request, "/"));
+  if (!response) return 0;
+  ipp_status_t status = Cups().ippGetStatusCode(response.get());
+  if (status == IPP_STATUS_ERROR_NOT_FOUND) return IPP_JSTATE_COMPLETED;
+  if (status > IPP_STATUS_OK_CONFLICTING) return 0;
+  ipp_attribute_t* a = Cups().ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM);
+  return a != nullptr ? Cups().ippGetInteger(a, 0) : 0;
+}
+
+// Follows the job the queue has taken until it is printed: a job that the
+// queue stops, cancels or aborts, or that waits on a queue that stopped or
+// reports an error, failed. One still on its way when the follow time is
+// over (a slow or busy printer) counts as printed.
+uint8_t FollowJob(http_t* http, const std::string& name, int job) {
+  const auto until = std::chrono::steady_clock::now() + kJobFollowTime;
+  for (;;) {
+    int state = JobState(http, name, job);
+    if (state == 0) return FailureStatus();
+    if (state == IPP_JSTATE_COMPLETED) return kReady;
+    if (state >= IPP_JSTATE_STOPPED) return pc::kPrinterIoError;
+    if (uint8_t queue = QueueState(http, name); queue != kReady) return queue;
+    if (std::chrono::steady_clock::now() >= until) return kReady;
+    std::this_thread::sleep_for(kJobPollInterval);
+  }
 }
 
 }  // namespace
@@ -205,7 +251,9 @@ uint8_t CupsPrinterLink::SubmitPage() {
   if (job <= 0) return FailureStatus();
 
   uint8_t result = kReady;
-  if (Cups().cupsStartDocument(http.get(), name.c_str(), job, kDocumentName, CUPS_FORMAT_RAW, 1) !=
+  // Plain text, so that the queue converts it for whatever printer it drives;
+  // a raw queue passes the bytes through unchanged.
+  if (Cups().cupsStartDocument(http.get(), name.c_str(), job, kDocumentName, CUPS_FORMAT_TEXT, 1) !=
       HTTP_STATUS_CONTINUE) {
     result = FailureStatus();
   } else if (Cups().cupsWriteRequestData(http.get(), page_.data(), page_.size()) !=
@@ -214,6 +262,8 @@ uint8_t CupsPrinterLink::SubmitPage() {
     result = FailureStatus();
   } else if (Cups().cupsFinishDocument(http.get(), name.c_str()) != IPP_STATUS_OK) {
     result = FailureStatus();
+  } else {
+    result = FollowJob(http.get(), name, job);
   }
   if (result != kReady) {
     // The job must not print later on its own while the page is retried.

@@ -1,6 +1,9 @@
 #pragma once
 // A printer that is a CUPS queue. The bytes of a page are kept until its
-// form feed and then sent as one raw job. The status comes from the queue's
+// form feed and then sent as one plain-text job, which the queue converts
+// for its printer (a raw queue passes the bytes on unchanged). The job is
+// followed until it is printed: one the queue stops or aborts is an I/O
+// error, not a success. The status comes from the queue's
 // state (printer-state, printer-state-reasons, printer-is-accepting-jobs):
 // a queue that is ready is "selected"; one that is stopped, not accepting
 // jobs, missing or reporting an error is an I/O error; one out of paper is

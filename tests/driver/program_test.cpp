@@ -1,12 +1,16 @@
 #include "driver/program.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "card/record.h"
+#include "driver/card_directory.h"
 #include "driver/run_state.h"
 #include "kit/kit.h"
 #include "kit/window_stack.h"
@@ -141,6 +145,60 @@ TEST_F(ProgramTest, RunFilesAreRemovedAtExitAndCardTextOnlyWithMinusD) {
     Run(deleteText ? std::vector<std::string>{"-d"} : std::vector<std::string>{});
     EXPECT_EQ(testing_pc::TempDir::ReadBytes(dir.File("PLOVCARD.TXT")).empty(), deleteText);
   }
+}
+
+TEST_F(ProgramTest, ACopyOfTheSettingsLeftByAKilledRunGoesAtTheNextRun) {
+  TempDir::WriteBytes(dir.File("PLOVINAA.AAA"), "[STAMP]\r\ncou");
+  fake.platform.Type({kL});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(dir.Listing(), "PLOVCARD.INI");
+}
+
+TEST_F(ProgramTest, ACardDirectoryThatCannotBeUsedEndsTheRunBeforeTheScreen) {
+  TempDir::WriteBytes(dir.File("afile"), "");
+  struct Case {
+    std::string directory;
+    std::string message;
+  };
+  const Case cases[] = {
+      {dir.File("missing"),
+       "plovcard: card directory " + dir.File("missing") + " does not exist\n"},
+      {dir.File("afile"),
+       "plovcard: card directory " + dir.File("afile") + " is not a directory\n"},
+      {dir.File("afile") + "/sub",
+       "plovcard: card directory " + dir.File("afile") + "/sub: Not a directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.directory);
+    std::vector<const char*> argv = {"plovcard", "-f", c.directory.c_str()};
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(plov::RunProgram(3, argv.data()), 2);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message);
+    EXPECT_EQ(fake.pc.video.RowText(0).find_first_not_of(' '), std::string::npos)
+        << "the screen stayed closed";
+    EXPECT_EQ(dir.Listing(), "afile") << "nothing written";
+  }
+}
+
+TEST(CardDirectory, OneTheUserCannotWriteInIsRefused) {
+  TempDir dir;
+  const std::string readOnly = dir.File("ro");
+  std::filesystem::create_directory(readOnly);
+  ::chmod(dir.path().c_str(), 0755);
+  ::chmod(readOnly.c_str(), 0555);
+  EXPECT_EQ(plov::CardDirectoryProblem(dir.path().string()), "");
+  // Root may write anywhere: the check runs as an ordinary user.
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    std::string problem = plov::CardDirectoryProblem(readOnly);
+    _exit(problem == "card directory " + readOnly + " is not writable (Permission denied)" ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -1,11 +1,18 @@
 #include "driver/settings_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "card/disk_sync.h"
 #include "driver/profile.h"
 #include "support/temp_dir.h"
 
@@ -195,11 +202,11 @@ TEST(SettingsFile, TemporaryCopyTakesTheFirstFreeNameBesideTheFile) {
   TempDir dir;
   const std::string ini = dir.File("PLOVCARD.INI");
   TempDir::WriteBytes(ini, "[STAMP]\r\ncounts=1 0 1\r\n");
-  TempDir::WriteBytes(dir.File("abAA.AAA"), "someone else's");
+  TempDir::WriteBytes(dir.File("PLOVINAA.AAA"), "someone else's");
   ASSERT_EQ(WriteStamp(ini.c_str(), "counts", "2 0 2"), 0);
   EXPECT_EQ(TempDir::ReadBytes(ini), "[STAMP]\r\ncounts=2 0 2\r\n");
-  EXPECT_EQ(TempDir::ReadBytes(dir.File("abAA.AAA")), "someone else's");
-  EXPECT_EQ(dir.Listing(), "PLOVCARD.INI abAA.AAA");
+  EXPECT_EQ(TempDir::ReadBytes(dir.File("PLOVINAA.AAA")), "someone else's");
+  EXPECT_EQ(dir.Listing(), "PLOVCARD.INI PLOVINAA.AAA");
 }
 
 TEST(SettingsFile, BinaryAndHugeFilesGiveBoundedResults) {
@@ -233,6 +240,93 @@ TEST(SettingsFile, BinaryAndHugeFilesGiveBoundedResults) {
   ASSERT_EQ(WriteStamp(ini.c_str(), "counts", "1 0 1"), 0);
   EXPECT_EQ(TempDir::ReadBytes(ini),
             std::string("[X]\0\r\n[STAMP]\r\ncounts=1 0 1\r\nname=A\0B\r\n", 38));
+}
+
+// What the settings file held at each flush to the disk, in order; the
+// flush fails with EIO while failSync is set.
+std::string watchedIni;
+std::vector<std::string> seenAtSync;
+bool failSync = false;
+
+int WatchingSync(int fd) {
+  seenAtSync.push_back(std::filesystem::exists(watchedIni) ? TempDir::ReadBytes(watchedIni)
+                                                           : "(none)");
+  if (failSync) {
+    errno = EIO;
+    return -1;
+  }
+  return ::fsync(fd);
+}
+
+class SettingsFlush : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    watchedIni = ini;
+    seenAtSync.clear();
+    failSync = false;
+    plov::SetSyncFunction(WatchingSync);
+  }
+  void TearDown() override { plov::SetSyncFunction(nullptr); }
+
+  TempDir dir;
+  const std::string ini = dir.File("PLOVCARD.INI");
+};
+
+TEST_F(SettingsFlush, EveryWriteIsFlushedBesideTheFileThenRenamedAndTheDirectoryFlushed) {
+  // The first write too: the copy is flushed while no settings file exists.
+  ASSERT_EQ(WriteStamp(ini.c_str(), "counts", "1 0 1"), 0);
+  const std::string first = "[STAMP]\r\ncounts=1 0 1\r\n";
+  EXPECT_EQ(seenAtSync, (std::vector<std::string>{"(none)", first}));
+
+  // A new section and a replaced value: the old file stands until the rename.
+  seenAtSync.clear();
+  ASSERT_EQ(plov::ProfileWrite("OTHER", "x", "1", ini.c_str()), 1);
+  const std::string second = first + "[OTHER]\r\nx=1\r\n";
+  ASSERT_EQ(WriteStamp(ini.c_str(), "counts", "2 0 2"), 0);
+  const std::string third = "[STAMP]\r\ncounts=2 0 2\r\n[OTHER]\r\nx=1\r\n";
+  EXPECT_EQ(seenAtSync, (std::vector<std::string>{first, second, second, third}));
+  EXPECT_EQ(TempDir::ReadBytes(ini), third);
+  EXPECT_EQ(dir.Listing(), "PLOVCARD.INI");
+}
+
+TEST_F(SettingsFlush, AFailedFlushKeepsTheOldFileAndIsAnError) {
+  failSync = true;
+  EXPECT_EQ(WriteStamp(ini.c_str(), "counts", "1 0 1"), 101);
+  EXPECT_EQ(dir.Listing(), "") << "no settings file, no copy";
+
+  const std::string before = "[STAMP]\r\ncounts=1 0 1\r\n";
+  TempDir::WriteBytes(ini, before);
+  for (const char* key : {"counts", "name"}) {
+    EXPECT_EQ(WriteStamp(ini.c_str(), key, "2 0 2"), 101) << key;
+    EXPECT_EQ(TempDir::ReadBytes(ini), before);
+    EXPECT_EQ(dir.Listing(), "PLOVCARD.INI");
+  }
+}
+
+TEST(SettingsFile, CopiesLeftByAKilledRunAreRemovedAndNothingElse) {
+  TempDir dir;
+  const std::string ini = dir.File("PLOVCARD.INI");
+  TempDir::WriteBytes(ini, "[STAMP]\r\ncounts=1 0 1\r\n");
+  // Copies of a killed run: regular files of the copies' names, unlocked.
+  for (const char* stale : {"PLOVINAA.AAA", "PLOVINZQ.XYZ"})
+    TempDir::WriteBytes(dir.File(stale), "");
+  // Not the card's, or not left behind.
+  for (const char* kept :
+       {"PLOVINAA.AA", "PLOVINaa.aaa", "PLOVIN12.345", "abAA.AAA", "PLOVAA.AAA"}) {
+    TempDir::WriteBytes(dir.File(kept), "mine");
+  }
+  std::filesystem::create_symlink(ini, dir.File("PLOVINAB.AAA"));
+  std::filesystem::create_directory(dir.File("PLOVINAC.AAA"));
+  TempDir::WriteBytes(dir.File("PLOVINAD.AAA"), "a write in progress");
+  int held = ::open(dir.File("PLOVINAD.AAA").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  EXPECT_EQ(plov::RemoveStaleProfileCopies(ini.c_str()), 2);
+  EXPECT_EQ(dir.Listing(),
+            "PLOVAA.AAA PLOVCARD.INI PLOVIN12.345 PLOVINAA.AA PLOVINAB.AAA PLOVINAC.AAA "
+            "PLOVINAD.AAA PLOVINaa.aaa abAA.AAA");
+  ::close(held);
+  EXPECT_EQ(plov::RemoveStaleProfileCopies(ini.c_str()), 1) << "released, it is stale";
 }
 
 }  // namespace

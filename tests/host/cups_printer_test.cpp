@@ -8,10 +8,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "card/printer_output.h"
 #include "card/record.h"
@@ -103,6 +106,90 @@ TEST_F(CupsQueue, TheDefaultQueueIsTheUsersOrNone) {
   EXPECT_FALSE(host::CupsHasDefaultDestination());
   EXPECT_EQ(byDefault.Init(), pc::kPrinterIoError);
   unsetenv("LPDEST");
+}
+
+// The first page of a PDF file rendered in grey at a low resolution: its
+// width, height and pixels (0 black to 255 white).
+struct Page {
+  int width = 0;
+  int height = 0;
+  std::string pixels;
+
+  size_t Inked() const {
+    return static_cast<size_t>(std::count_if(pixels.begin(), pixels.end(),
+                                             [](char p) { return static_cast<uint8_t>(p) < 128; }));
+  }
+};
+
+Page RenderFirstPage(const std::string& pdf, const std::string& base) {
+  std::string command =
+      "pdftoppm -gray -r 40 -f 1 -l 1 -singlefile '" + pdf + "' '" + base + "' 2>/dev/null";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  std::string bytes = TempDir::ReadBytes(base + ".pgm");
+  Page page;
+  int maxValue = 0;
+  int consumed = 0;
+  if (std::sscanf(bytes.c_str(), "P5 %d %d %d%n", &page.width, &page.height, &maxValue,
+                  &consumed) != 3) {
+    ADD_FAILURE() << "no grey map from " << pdf;
+    return page;
+  }
+  page.pixels = bytes.substr(static_cast<size_t>(consumed) + 1);
+  EXPECT_EQ(page.pixels.size(), static_cast<size_t>(page.width) * page.height);
+  return page;
+}
+
+TEST_F(CupsQueue, APdfPrinterGetsTheCardAsLpPrintsItsText) {
+  if (!HasPdfQueue()) GTEST_SKIP() << "no PDF printer queue (printer-driver-cups-pdf, root)";
+  testing_pc::FakePc fake;
+  pc::PrinterBios bios;
+  bios.Attach(0, std::make_unique<CupsPrinterLink>("PLOVPDF"));
+  fake.pc.printers = &bios;
+  plov::TheRecord() = {};
+  plov::ResetPublisher();
+  plov::TheRecord().lastName.Set("Lovelace");
+  plov::TheRecord().city.Set("London");
+  std::string card = dir_.File("PLOVCARD.TXT");
+
+  ASSERT_EQ(plov::PrintCard(card.c_str()), 0);
+  std::vector<std::string> printed = PdfFiles(1);
+  ASSERT_EQ(printed.size(), 1u);
+  Run("lp -d PLOVPDF '" + card + "'");
+  std::vector<std::string> both = PdfFiles(2);
+  ASSERT_EQ(both.size(), 2u);
+
+  Page ours = RenderFirstPage(both[0], dir_.File("ours"));
+  Page lp = RenderFirstPage(both[1], dir_.File("lp"));
+  EXPECT_GT(ours.Inked(), 500u) << "the page is not blank";
+  ASSERT_EQ(ours.width, lp.width);
+  ASSERT_EQ(ours.height, lp.height);
+  size_t differing = 0;
+  for (size_t i = 0; i < ours.pixels.size(); ++i) differing += ours.pixels[i] != lp.pixels[i];
+  EXPECT_LE(differing, ours.pixels.size() / 1000) << "the page differs from lp's";
+  plov::TheRecord() = {};
+}
+
+TEST_F(CupsQueue, AJobTheQueueCancelsIsAPrinterErrorAndThePageIsKept) {
+  // The queue holds every job until it is cancelled from outside.
+  Run("lpadmin -p PLOVRAW -o job-hold-until-default=indefinite");
+  std::thread canceller([] {
+    for (int i = 0; i < 300; ++i) {
+      if (std::system("test -n \"$(lpstat -o PLOVRAW 2>/dev/null)\"") == 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::system("cancel -a PLOVRAW >/dev/null 2>&1");
+  });
+  CupsPrinterLink link("PLOVRAW");
+  ASSERT_EQ(link.Init(), kReady);
+  for (char c : std::string("held\r\n")) link.Write(static_cast<uint8_t>(c));
+  uint8_t result = link.Write('\f');
+  canceller.join();
+  EXPECT_EQ(result, pc::kPrinterIoError);
+  EXPECT_EQ(link.pendingBytes(), 6u) << "kept for another try";
+
+  Run("lpadmin -p PLOVRAW -o job-hold-until-default=no-hold");
+  EXPECT_EQ(link.Write('\f'), kReady);
+  EXPECT_EQ(Captured(7), "held\r\n\f");
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "support/loopback.h"
@@ -65,6 +67,28 @@ std::string CupsQueue::Captured(size_t size) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return bytes;
+}
+
+bool CupsQueue::HasPdfQueue() {
+  return std::system("lpstat -p PLOVPDF >/dev/null 2>&1") == 0;
+}
+
+std::vector<std::string> CupsQueue::PdfFiles(size_t count) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 600; ++i) {
+    files.clear();
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(state_ + "/pdf", error)) {
+      if (entry.path().extension() == ".pdf") files.push_back(entry.path().string());
+    }
+    bool idle = std::system("test -z \"$(lpstat -o PLOVPDF 2>/dev/null)\"") == 0;
+    if (files.size() >= count && idle) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
+    return std::filesystem::last_write_time(a) < std::filesystem::last_write_time(b);
+  });
+  return files;
 }
 
 }  // namespace testing_pc

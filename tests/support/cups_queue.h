@@ -1,11 +1,13 @@
 #pragma once
-// A raw queue PLOVRAW on the local CUPS server whose jobs land in a file
-// (scripts/cups-test-setup.sh). Tests using it are skipped where no
+// A raw queue PLOVRAW on the local CUPS server whose jobs land in a file,
+// and where the PDF printer backend is installed a queue PLOVPDF whose jobs
+// land as PDF files (scripts/cups-test-setup.sh). Tests using it are skipped where no
 // scheduler can be had; one test at a time owns the queue.
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "host/printer_io.h"
 #include "support/temp_dir.h"
@@ -24,6 +26,11 @@ class CupsQueue : public ::testing::Test {
   static void Run(const std::string& command);
   // The capture once it holds at least size bytes (30 s at the most).
   std::string Captured(size_t size);
+  // Whether the PDF queue could be set up.
+  static bool HasPdfQueue();
+  // The PDF files of PLOVPDF, oldest first, once there are at least count
+  // and no job is left on the queue (60 s at the most).
+  std::vector<std::string> PdfFiles(size_t count);
 
   host::PrinterFd lock_;  // released last, after the queue is gone
   TempDir dir_;
