@@ -317,7 +317,7 @@ TEST_F(PlovrecvTest, ExportsJsonLinesWithCp437AsUnicode) {
   ASSERT_TRUE(recv_.WaitForLog("stored registration 2", 5000));
 
   int status = -1;
-  std::string out = testing_plov::RunExport(recv_.dbPath(), status);
+  std::string out = testing_plov::RunExport(recv_.dbPath(), status, {"--raw"});
   EXPECT_EQ(status, 0);
   std::vector<std::string> lines;
   for (size_t at = 0, lf; (lf = out.find('\n', at)) != std::string::npos; at = lf + 1) {

@@ -39,9 +39,10 @@ class RecvProcess {
   uint16_t port_ = 0;
 };
 
-// Runs `plovrecv export --db path` and returns its stdout; status gets its
-// exit status.
-std::string RunExport(const std::string& dbPath, int& status);
+// Runs `plovrecv export --db path` with extraArgs and returns its stdout;
+// status gets its exit status.
+std::string RunExport(const std::string& dbPath, int& status,
+                      const std::vector<std::string>& extraArgs = {});
 
 // One blocking TCP call with time-outs.
 class Caller {
