@@ -54,7 +54,8 @@ const std::string kNak(1, static_cast<char>(plov::kNak));
 TEST(ReceiveSession, NaksEachBadLineWithItsReason) {
   Login good = MakeLogin(128);
   std::string badCrc = good.line;
-  badCrc[5] = badCrc[5] == 'A' ? 'B' : 'A';
+  char& digit = badCrc[badCrc.size() - 2];  // the CRC's last hex digit
+  digit = digit == '0' ? '1' : '0';
   Login tooSmall = MakeLogin(64);
   struct Case {
     const char* name;
@@ -76,7 +77,9 @@ TEST(ReceiveSession, NaksEachBadLineWithItsReason) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ReceiveSession session;
-    if (c.loggedIn) ASSERT_EQ(Feed(session, good.line), Step::kReply);
+    if (c.loggedIn) {
+      ASSERT_EQ(Feed(session, good.line), Step::kReply);
+    }
     ASSERT_EQ(Feed(session, c.line), Step::kReply);
     EXPECT_EQ(Reply(session), kNak);
     EXPECT_EQ(session.reason(), c.reason);
@@ -105,7 +108,9 @@ TEST(ReceiveSession, HangsUpAtTheLimitOfEachPhase) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ReceiveSession session;
-    if (c.loggedIn) ASSERT_EQ(Feed(session, good.line), Step::kReply);
+    if (c.loggedIn) {
+      ASSERT_EQ(Feed(session, good.line), Step::kReply);
+    }
     std::string_view rest = c.input;
     Step step = Step::kNeedMore;
     while (!rest.empty()) {

@@ -199,7 +199,7 @@ TEST_F(ExportTest, HostileContentsComeOutExactlyAndNeverRunAsSql) {
   ExportOptions csv;
   csv.format = ExportFormat::kCsv;
   std::string table = Export(csv);
-  EXPECT_NE(table.find("\"not a card; \"\"quoted\"\",\r\n\",,,"), std::string::npos) << table;
+  EXPECT_NE(table.find("\r\n\"not a card; \"\"quoted\"\",\",,,"), std::string::npos) << table;
   EXPECT_NE(table.find(std::string("nul\0here", 8)), std::string::npos);
 }
 

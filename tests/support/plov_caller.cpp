@@ -84,6 +84,10 @@ bool RecvProcess::WaitForLog(std::string_view text, int timeoutMs) const {
   return true;
 }
 
+void RecvProcess::Terminate() {
+  if (pid_ > 0) kill(pid_, SIGTERM);
+}
+
 int RecvProcess::Stop() {
   if (pid_ <= 0) return -1;
   kill(pid_, SIGTERM);

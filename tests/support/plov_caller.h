@@ -28,6 +28,8 @@ class RecvProcess {
   std::string Log() const;
   // Waits until the log holds text; false after timeoutMs.
   bool WaitForLog(std::string_view text, int timeoutMs) const;
+  // SIGTERM without waiting.
+  void Terminate();
   // SIGTERM, then waits: the exit status, or -1 when it died otherwise.
   int Stop();
 
