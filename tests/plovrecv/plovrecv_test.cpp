@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -410,6 +411,53 @@ TEST(Plovrecv, UpgradesAnOlderDatabaseAndRefusesANewerOne) {
             std::string::npos)
       << out;
   EXPECT_NE(out.find("rc=1"), std::string::npos);
+}
+
+TEST_F(PlovrecvTest, ALostAckThenARetryLeavesOneRowCountedAsAResend) {
+  ASSERT_TRUE(recv_.started());
+  std::string file = CardFile(SampleFields());
+  {
+    // The end block goes out, the line drops before its ACK is seen.
+    Caller caller;
+    char key[plov::kKeyBufferSize];
+    ASSERT_TRUE(caller.Connect(recv_.port()));
+    ASSERT_EQ(caller.Login("05801", 2048, key), "Login OK #");
+    ASSERT_TRUE(caller.Send(testing_plov::EncodedBlock(file, key)));
+  }
+  ASSERT_TRUE(recv_.WaitForLog("stored registration 1", 5000));
+  EXPECT_TRUE(Register(recv_.port(), file, 2048, "05801")) << "the retry is ACKed";
+  ASSERT_TRUE(recv_.WaitForLog("re-sent registration 1", 5000));
+  Rows rows = ReadRows(recv_.dbPath());
+  ASSERT_EQ(rows.values.size(), 1u);
+  EXPECT_EQ(rows.Get(0, "resendCount"), "1");
+  EXPECT_NE(rows.Get(0, "lastResentAt"), "<null>");
+}
+
+TEST(Plovrecv, NaksInTimeAndStoresNothingLaterWhileTheDatabaseIsHeld) {
+  RecvProcess recv({"--store-timeout", "1"});
+  ASSERT_TRUE(recv.started());
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(recv.dbPath().c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  std::string file = CardFile(SampleFields());
+  Caller caller;
+  char key[plov::kKeyBufferSize];
+  ASSERT_TRUE(caller.Connect(recv.port()));
+  ASSERT_EQ(caller.Login("05801", 2048, key), "Login OK #");
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(caller.SendBlock(file, key), plov::kNak) << "NAK within the card's wait";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  caller.Close();
+  sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(holder);
+  // Another registration goes through the same writer after the held one.
+  std::vector<std::string> other = SampleFields();
+  other[1] = "Other";
+  EXPECT_TRUE(Register(recv.port(), CardFile(other)));
+  EXPECT_EQ(recv.Stop(), 0);
+  Rows rows = ReadRows(recv.dbPath());
+  ASSERT_EQ(rows.values.size(), 1u) << "the given-up registration is never stored";
+  EXPECT_EQ(rows.Get(0, "firstName").substr(0, 5), "Other");
 }
 
 TEST(Plovrecv, ResendsCountOnlyWithinTheirWindow) {
