@@ -6,7 +6,8 @@
 //   bench_plovrecv_load [--callers N] [--seconds S] [--block-size B]
 //                       [--receivers R] [--postgres] [--resend] [--cards N]
 //
-// --postgres runs a throw-away PostgreSQL server that all R receivers share;
+// --postgres runs a throw-away PostgreSQL server (fsync on) that all R
+// receivers share;
 // --resend sends every card twice (the second call a re-send of the first);
 // --cards stops after that many different cards instead of after S seconds.
 
@@ -254,7 +255,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<testing_pc::PostgresServer> server;
   std::string db = dir + "/bench.db";
   if (postgres) {
-    server = std::make_unique<testing_pc::PostgresServer>();
+    server = std::make_unique<testing_pc::PostgresServer>(/*durable=*/true);
     if (!server->started()) {
       std::fprintf(stderr, "PostgreSQL: %s\n", server->error().c_str());
       return 1;
