@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds one libFuzzer target with clang and runs it.
 #   run_fuzz.sh CLANGXX NAME SOURCE_DIR WORK_DIR SECONDS
-# NAME is decode_block, login_line or terminal. SECONDS 0 replays the seeds in
+# NAME is decode_block, login_line, receive_session or terminal. SECONDS 0 replays the seeds in
 # tests/fuzz/seeds/NAME and the saved findings in tests/fuzz/crashes/NAME once
 # each (deterministic: what `make test` does); any other figure fuzzes for that
 # long (`make fuzz`), the corpus growing in WORK_DIR/NAME_corpus.
@@ -9,11 +9,13 @@ set -euo pipefail
 clangxx=$1 name=$2 source=$3 work=$4 seconds=$5
 case "$name" in
   terminal) sources=(host/key_decoder.cpp host/key_reader.cpp host/cp437.cpp host/screen_writer.cpp pc/video.cpp) ;;
+  receive_session) sources=(transfer/crc32.cpp transfer/block_codec.cpp transfer/login_line.cpp
+                            ../tools/plovrecv/receive_session.cpp) ;;
   *) sources=(transfer/crc32.cpp transfer/block_codec.cpp transfer/login_line.cpp) ;;
 esac
 mkdir -p "$work/${name}_corpus" "$source/tests/fuzz/seeds/$name"
 "$clangxx" -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I "$source/src" "$source/tests/fuzz/${name}_fuzz.cpp" \
+  -I "$source/src" -I "$source/tools/plovrecv" "$source/tests/fuzz/${name}_fuzz.cpp" \
   "${sources[@]/#/$source/src/}" -o "$work/${name}_fuzz"
 inputs=("$source/tests/fuzz/seeds/$name")
 [ -d "$source/tests/fuzz/crashes/$name" ] && inputs+=("$source/tests/fuzz/crashes/$name")
