@@ -1,6 +1,7 @@
 #include "connection.h"
 
 #include "log.h"
+#include "receiver_metrics.h"
 #include "server.h"
 #include "transfer/block_codec.h"
 
@@ -37,6 +38,7 @@ Connection::Connection(asio::ip::tcp::socket socket, uint64_t number, Server& se
 
 void Connection::Start() {
   Log("#%llu call from %s", static_cast<unsigned long long>(number_), peer_.c_str());
+  Metrics().Call();
   std::error_code ignored;
   socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
   ArmDeadline(std::chrono::seconds(server_.options().sessionSeconds));
@@ -109,6 +111,9 @@ void Connection::Process() {
       } else if (session_.reply().size() == 1 && session_.reply()[0] == char(plov::kNak)) {
         Log("#%llu NAK: %s", static_cast<unsigned long long>(number_),
             std::string(session_.reason()).c_str());
+        Metrics().Nak(std::string(session_.reason()));
+      } else if (session_.reply().size() == 1 && session_.reply()[0] == char(plov::kAck)) {
+        Metrics().Ack();
       }
       Send(session_.reply());
       return;
@@ -149,6 +154,7 @@ void Connection::Store() {
   // released on the writer thread; the work guard keeps the network loop
   // running until the answer is in, even while the server stops.
   auto work = asio::make_work_guard(server_.io());
+  storeStarted_ = std::chrono::steady_clock::now();
   server_.store().Submit(
       std::move(registration), [self = shared_from_this(), work](bool ok, int64_t id) mutable {
         asio::io_context& io = self->server_.io();
@@ -160,6 +166,14 @@ void Connection::Store() {
 void Connection::Stored(bool ok, int64_t id) {
   std::string_view reply = session_.Stored(ok);
   const ReceivedFile& file = session_.file();
+  Metrics().StoreLatency(
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - storeStarted_).count());
+  if (ok) {
+    Metrics().Stored();
+    Metrics().Ack();
+  } else {
+    Metrics().Nak(std::string(session_.reason()));
+  }
   if (ok) {
     Log("#%llu stored registration %lld from %s: %zu bytes in %d blocks",
         static_cast<unsigned long long>(number_), static_cast<long long>(id),

@@ -2,16 +2,25 @@
 //
 //   plovrecv [--listen HOST:PORT] [--db PATH] [--max-connections N]
 //            [--idle-timeout SECONDS] [--session-timeout SECONDS]
+//            [--http HOST:PORT [--http-token-file PATH]]
+//   plovrecv dashboard [--db PATH] [--http HOST:PORT] [--http-token-file PATH]
 //   plovrecv export [--db PATH]
+
+#include <pthread.h>
+#include <signal.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "http_server.h"
 #include "json_export.h"
 #include "log.h"
+#include "read_connection.h"
 #include "registration_store.h"
 #include "server.h"
 
@@ -20,10 +29,15 @@ namespace {
 constexpr char kUsage[] =
     "usage: plovrecv [--listen HOST:PORT] [--db PATH] [--max-connections N]\n"
     "                [--idle-timeout SECONDS] [--session-timeout SECONDS]\n"
+    "                [--http HOST:PORT [--http-token-file PATH]]\n"
+    "       plovrecv dashboard [--db PATH] [--http HOST:PORT] [--http-token-file PATH]\n"
     "       plovrecv export [--db PATH]\n"
     "Receives registrations by the PLOV protocol and stores them in an SQLite\n"
     "database (default plovrecv.db, listening on 127.0.0.1:6400); `export`\n"
-    "prints the stored registrations as JSON Lines.\n";
+    "prints the stored registrations as JSON Lines. --http serves the\n"
+    "publisher's page beside the receiver; `dashboard` serves it alone\n"
+    "(default 127.0.0.1:6480), reading the database only. On an address\n"
+    "other than loopback the page needs --http-token-file.\n";
 
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "plovrecv: %s\n%s", message.c_str(), kUsage);
@@ -43,7 +57,7 @@ bool ParseCount(std::string_view text, int low, int high, int& value) {
 }
 
 // HOST:PORT, with an IPv6 host in brackets.
-bool ParseListen(std::string_view text, plovrecv::ServerOptions& options) {
+bool ParseHostPort(std::string_view text, std::string& hostOut, uint16_t& portOut) {
   size_t colon = text.rfind(':');
   if (colon == std::string_view::npos || colon == 0) return false;
   std::string_view host = text.substr(0, colon);
@@ -52,12 +66,52 @@ bool ParseListen(std::string_view text, plovrecv::ServerOptions& options) {
   }
   int port = 0;
   if (!ParseCount(text.substr(colon + 1), 0, 65535, port)) return false;
-  options.host = std::string(host);
-  options.port = static_cast<uint16_t>(port);
+  hostOut = std::string(host);
+  portOut = static_cast<uint16_t>(port);
   return true;
 }
 
-int Serve(const plovrecv::ServerOptions& options) {
+bool ParseListen(std::string_view text, plovrecv::ServerOptions& options) {
+  return ParseHostPort(text, options.host, options.port);
+}
+
+// Starts the page; logs its address, or why it cannot be served.
+bool StartPage(plovrecv::DashboardServer& page, const plovrecv::HttpOptions& http) {
+  std::string error;
+  if (!page.Start(error)) {
+    plovrecv::Log("%s", error.c_str());
+    return false;
+  }
+  std::string host = http.host.find(':') != std::string::npos ? "[" + http.host + "]" : http.host;
+  plovrecv::Log("page on http://%s:%u/%s", host.c_str(), static_cast<unsigned>(page.port()),
+                http.tokenFile.empty() ? "" : " (token required)");
+  return true;
+}
+
+int Dashboard(const plovrecv::ServerOptions& options, const plovrecv::HttpOptions& http) {
+  std::signal(SIGPIPE, SIG_IGN);
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);  // the page's threads inherit this
+  std::string error;
+  // Fail early and clearly when the database cannot be read at all.
+  if (!plovrecv::OpenReadConnection(options.dbPath, error)) {
+    plovrecv::Log("cannot read database %s: %s", options.dbPath.c_str(), error.c_str());
+    return 1;
+  }
+  plovrecv::DashboardServer page(http, options.dbPath);
+  if (!StartPage(page, http)) return 1;
+  int signal = 0;
+  sigwait(&stopSignals, &signal);
+  page.Stop();
+  plovrecv::Log("stopped");
+  return 0;
+}
+
+int Serve(const plovrecv::ServerOptions& options,
+          const std::optional<plovrecv::HttpOptions>& http) {
   std::signal(SIGPIPE, SIG_IGN);
   std::string error;
   auto store = plovrecv::RegistrationStore::Open(options.dbPath, error);
@@ -72,7 +126,13 @@ int Serve(const plovrecv::ServerOptions& options) {
     plovrecv::Log("%s", error.c_str());
     return 1;
   }
+  std::unique_ptr<plovrecv::DashboardServer> page;
+  if (http) {
+    page = std::make_unique<plovrecv::DashboardServer>(*http, options.dbPath);
+    if (!StartPage(*page, *http)) return 1;
+  }
   io.run();
+  if (page) page->Stop();
   store->Stop();
   plovrecv::Log("stopped");
   return 0;
@@ -82,7 +142,10 @@ int Serve(const plovrecv::ServerOptions& options) {
 
 int main(int argc, char** argv) {
   plovrecv::ServerOptions options;
+  plovrecv::HttpOptions http;
+  bool httpGiven = false;
   bool exportMode = false;
+  bool dashboardMode = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     auto value = [&](std::string_view& out) {
@@ -93,13 +156,27 @@ int main(int argc, char** argv) {
     std::string_view v;
     if (arg == "export" && i == 1) {
       exportMode = true;
+    } else if (arg == "dashboard" && i == 1) {
+      dashboardMode = true;
+    } else if (arg == "--http" && !exportMode) {
+      if (!value(v) || !ParseHostPort(v, http.host, http.port)) {
+        return UsageError("--http needs HOST:PORT");
+      }
+      httpGiven = true;
+    } else if (arg == "--http-token-file" && !exportMode) {
+      if (!value(v) || v.empty()) return UsageError("--http-token-file needs a path");
+      http.tokenFile = std::string(v);
+    } else if (arg == "--http-threads" && !exportMode) {
+      if (!value(v) || !ParseCount(v, 1, 64, http.threads)) {
+        return UsageError("--http-threads needs a number from 1 to 64");
+      }
     } else if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
     } else if (arg == "--db") {
       if (!value(v) || v.empty()) return UsageError("--db needs a path");
       options.dbPath = std::string(v);
-    } else if (arg == "--listen" && !exportMode) {
+    } else if (arg == "--listen" && !exportMode && !dashboardMode) {
       if (!value(v) || !ParseListen(v, options)) return UsageError("--listen needs HOST:PORT");
     } else if (arg == "--max-connections" && !exportMode) {
       if (!value(v) || !ParseCount(v, 1, 100000, options.maxConnections)) {
@@ -117,7 +194,14 @@ int main(int argc, char** argv) {
       return UsageError("unknown argument " + std::string(arg));
     }
   }
-  if (!exportMode) return Serve(options);
+  if (dashboardMode) return Dashboard(options, http);
+  if (!http.tokenFile.empty() && !httpGiven) {
+    return UsageError("--http-token-file goes with --http");
+  }
+  if (!exportMode) {
+    http.withReceiver = true;
+    return Serve(options, httpGiven ? std::optional(http) : std::nullopt);
+  }
 
   std::string error;
   if (plovrecv::ExportJsonLines(options.dbPath, stdout, error) != 0) {
