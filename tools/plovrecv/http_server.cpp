@@ -148,11 +148,12 @@ class DashboardServer::Impl {
         (path != "/" && path != "/index.html" && path != "/card.html" && FindWebAsset(path))) {
       return true;
     }
-    std::string_view bearer = BearerToken(request.get_header_value("Authorization"));
+    // The views point into these copies of the headers.
+    const std::string authorization = request.get_header_value("Authorization");
+    const std::string cookies = request.get_header_value("Cookie");
+    std::string_view bearer = BearerToken(authorization);
     if (!bearer.empty() && ConstantTimeEquals(bearer, token_)) return true;
-    if (sessions_.Valid(CookieValue(request.get_header_value("Cookie"), kSessionCookie))) {
-      return true;
-    }
+    if (sessions_.Valid(CookieValue(cookies, kSessionCookie))) return true;
     response.status = 401;
     if (path.rfind("/api/", 0) == 0 || path == "/metrics") {
       response.set_header("WWW-Authenticate", "Bearer");
