@@ -17,13 +17,27 @@ cleanup() {
 trap cleanup EXIT
 
 if [ -x "$bin/plovrecv" ] && [ -x "$bin/plovmodem" ]; then
-  port="${PLOVRECV_PORT:-$((20000 + RANDOM % 20000))}"
-  "$bin/plovrecv" --listen "127.0.0.1:$port" --db "$run_dir/registrations.db" \
-    2>>"$run_dir/plovrecv.log" &
+  # Port 0 unless one is asked for: the system picks a free port, and the
+  # receiver's "listening on" line says which.
+  : >"$run_dir/plovrecv.start.log"
+  "$bin/plovrecv" --listen "127.0.0.1:${PLOVRECV_PORT:-0}" --db "$run_dir/registrations.db" \
+    2> >(tee -a "$run_dir/plovrecv.start.log" >>"$run_dir/plovrecv.log") &
   pids+=($!)
+  port=""
+  for _ in $(seq 100); do
+    port="$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$run_dir/plovrecv.start.log")"
+    [ -n "$port" ] && grep -q "taking calls" "$run_dir/plovrecv.start.log" && break
+    kill -0 "${pids[-1]}" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -z "$port" ]; then
+    echo "The receiving system did not start; see $run_dir/plovrecv.log" >&2
+    exit 1
+  fi
   # The modem connects the card's receiver number (the one the card dials,
-  # with or without an outside-line prefix) to the receiving system.
-  number="$(sed -n 's/.*kReceiverNumber = "\([0-9]*\)".*/\1/p' "$top/src/driver/receiver_number.h")"
+  # with or without an outside-line prefix) to the receiving system; the
+  # build keeps the number in build/receiver-number.
+  number="$(cat "$top/build/receiver-number" 2>/dev/null)"
   "$bin/plovmodem" --link "$run_dir/modem" --dial "${number:-18005550199}=127.0.0.1:$port" \
     2>>"$run_dir/plovmodem.log" &
   pids+=($!)

@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Builds one libFuzzer target with clang and runs it for a bounded time.
 #   run_fuzz.sh CLANGXX NAME SOURCE_DIR WORK_DIR SECONDS
-# NAME is decode_block, login_line or terminal; the corpus grows in
+# NAME is decode_block, login_line, receive_session or terminal; the corpus grows in
 # WORK_DIR/NAME_corpus from the seeds in tests/fuzz/seeds/NAME.
 set -euo pipefail
 clangxx=$1 name=$2 source=$3 work=$4 seconds=$5
 case "$name" in
   terminal) sources=(host/key_decoder.cpp host/cp437.cpp host/screen_writer.cpp pc/video.cpp) ;;
+  receive_session) sources=(transfer/crc32.cpp transfer/block_codec.cpp transfer/login_line.cpp
+                            ../tools/plovrecv/receive_session.cpp) ;;
   *) sources=(transfer/crc32.cpp transfer/block_codec.cpp transfer/login_line.cpp) ;;
 esac
 mkdir -p "$work/${name}_corpus" "$source/tests/fuzz/seeds/$name"
 "$clangxx" -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I "$source/src" "$source/tests/fuzz/${name}_fuzz.cpp" \
+  -I "$source/src" -I "$source/tools/plovrecv" "$source/tests/fuzz/${name}_fuzz.cpp" \
   "${sources[@]/#/$source/src/}" -o "$work/${name}_fuzz"
 exec "$work/${name}_fuzz" -max_total_time="$seconds" -max_len=4096 -rss_limit_mb=1024 \
   -print_final_stats=1 -artifact_prefix="$work/${name}_" "$work/${name}_corpus" "$source/tests/fuzz/seeds/$name"

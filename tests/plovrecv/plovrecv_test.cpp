@@ -4,11 +4,17 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "card_fields.h"
+#include "plov_version.h"
+#include "support/loopback.h"
 #include "support/plov_caller.h"
+#include "support/temp_dir.h"
 #include "transfer/block_codec.h"
 
 namespace {
@@ -272,19 +278,199 @@ TEST_F(PlovrecvTest, HangsUpOnAFileFarLargerThanAnyCard) {
   EXPECT_TRUE(ReadRows(recv_.dbPath()).values.empty());
 }
 
-TEST(Plovrecv, DropsIdleCallsAndRefusesCallsBeyondItsLimit) {
-  RecvProcess recv({"--idle-timeout", "1", "--max-connections", "20"});
+TEST(Plovrecv, DropsIdleCallsAndMakesRoomForNewOnesWhenFull) {
+  RecvProcess recv({"--idle-timeout", "2", "--max-connections", "20", "--max-per-address", "100"});
   ASSERT_TRUE(recv.started());
   std::vector<Caller> idle(20);
   for (auto& caller : idle) ASSERT_TRUE(caller.Connect(recv.port()));
   ASSERT_TRUE(recv.WaitForLog("#20 call from", 5000));
   Caller extra;
   ASSERT_TRUE(extra.Connect(recv.port()));
-  EXPECT_TRUE(extra.WaitForHangUp(2000)) << "the 21st call is refused";
-  EXPECT_TRUE(recv.WaitForLog("#21 refused", 2000));
+  EXPECT_TRUE(idle[0].WaitForHangUp(2000)) << "the longest idle call makes room";
+  EXPECT_TRUE(recv.WaitForLog("#1 closed: longest idle", 2000)) << recv.Log();
+  EXPECT_TRUE(recv.WaitForLog("#21 call from", 2000));
   for (auto& caller : idle) EXPECT_TRUE(caller.WaitForHangUp(5000)) << "idle time-out";
   EXPECT_TRUE(Register(recv.port(), CardFile(SampleFields())));
   EXPECT_EQ(recv.Stop(), 0);
+}
+
+TEST(Plovrecv, LimitsCallsPerAddressAndTheTimeToLogIn) {
+  RecvProcess recv({"--max-per-address", "2", "--login-timeout", "1"});
+  ASSERT_TRUE(recv.started());
+  std::vector<Caller> silent(2);
+  for (auto& caller : silent) ASSERT_TRUE(caller.Connect(recv.port()));
+  Caller third;
+  ASSERT_TRUE(third.Connect(recv.port()));
+  EXPECT_TRUE(third.WaitForHangUp(2000));
+  EXPECT_TRUE(recv.WaitForLog("#3 refused from 127.0.0.1: too many calls from this address", 2000));
+  for (auto& caller : silent) EXPECT_TRUE(caller.WaitForHangUp(5000));
+  EXPECT_TRUE(recv.WaitForLog("closed: no login in time", 2000));
+  EXPECT_TRUE(Register(recv.port(), CardFile(SampleFields())));
+  EXPECT_EQ(recv.Stop(), 0);
+}
+
+TEST(Plovrecv, CommandLineErrorsAreClearAndComeBeforeTheDatabase) {
+  testing_pc::TempDir dir;
+  std::string db = dir.File("never.db");
+  struct Case {
+    std::string args;
+    std::string says;
+    int status;
+  };
+  const Case cases[] = {
+      {"--listen 127.0.0.1:99999 --db " + db, "port 99999 out of range", 2},
+      {"--listen nosuchhost.invalid:6400 --db " + db, "bad listen address nosuchhost.invalid", 1},
+      {"--listen 6400 --db " + db, "--listen needs HOST:PORT", 2},
+      {"--idle-timeout 0 --db " + db, "--idle-timeout needs seconds from 1 to 86400", 2},
+      {"--bogus", "unknown argument --bogus", 2},
+      {"--db", "--db needs a value", 2},
+      {"export --format xml --db " + db, "--format needs jsonl or csv", 2},
+      {"export --since tomorrow --db " + db, "--since needs a UTC time", 2},
+      {"--version", "plovrecv " + std::string(kPlovVersion), 0},
+      {"--help", "--max-per-address N", 0},
+      {"--help", "32 login lines, 128 blocks (good and bad), a card file of\n8192 bytes", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::string out = testing_pc::RunCommand(std::string(PLOV_BIN_DIR) + "/plovrecv " + c.args +
+                                             " 2>&1; echo \"rc=$?\"");
+    EXPECT_NE(out.find(c.says), std::string::npos) << out;
+    EXPECT_NE(out.find("rc=" + std::to_string(c.status)), std::string::npos) << out;
+  }
+  EXPECT_FALSE(std::filesystem::exists(db)) << "no database made for a bad command line";
+
+  // A host name is resolved.
+  RecvProcess named({"--listen", "localhost:0"});
+  EXPECT_TRUE(named.WaitForLog("listening on 127.0.0.1:", 10000) ||
+              named.WaitForLog("listening on ::1:", 1000))
+      << named.Log();
+  EXPECT_EQ(named.Stop(), 0);
+}
+
+TEST(Plovrecv, SigtermLetsACallInProgressFinish) {
+  RecvProcess recv;
+  ASSERT_TRUE(recv.started());
+  std::string file = CardFile(SampleFields());
+  Caller caller;
+  char key[plov::kKeyBufferSize];
+  ASSERT_TRUE(caller.Connect(recv.port()));
+  ASSERT_EQ(caller.Login("05801", 2048, key), "Login OK #");
+  Caller late;
+  ASSERT_TRUE(late.Connect(recv.port()));
+  ASSERT_TRUE(recv.WaitForLog("#2 call from", 5000));
+  recv.Terminate();
+  ASSERT_TRUE(recv.WaitForLog("stopping", 5000));
+  EXPECT_TRUE(late.WaitForHangUp(2000)) << "a call not logged in is closed";
+  EXPECT_EQ(caller.SendBlock(file, key), plov::kAck) << "the call in progress finishes";
+  EXPECT_TRUE(caller.WaitForHangUp(5000));
+  EXPECT_EQ(recv.Stop(), 0) << recv.Log();
+  EXPECT_EQ(ReadRows(recv.dbPath()).values.size(), 1u);
+}
+
+TEST(Plovrecv, UpgradesAnOlderDatabaseAndRefusesANewerOne) {
+  testing_pc::TempDir dir;
+  std::string db = dir.File("old.db");
+  // The table as the first plovrecv made it, with one registration.
+  std::string columns;
+  for (const char* name : plovrecv::kCardFieldNames) columns += std::string(", ") + name + " TEXT";
+  std::string sql =
+      "CREATE TABLE registrations(id INTEGER PRIMARY KEY, receivedAt TEXT NOT NULL, "
+      "customerCode TEXT NOT NULL, protocolType INTEGER NOT NULL, blockSize INTEGER "
+      "NOT NULL, version TEXT NOT NULL, wellFormed INTEGER NOT NULL" +
+      columns +
+      ", rawFile BLOB NOT NULL);"
+      "INSERT INTO registrations(receivedAt, customerCode, protocolType, blockSize, "
+      "version, wellFormed, firstName, rawFile) VALUES('2026-01-01T00:00:00.000Z', "
+      "'OLD', 2, 128, '1', 0, 'Old', 'old');";
+  sqlite3* handle = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(handle);
+  {
+    RecvProcess recv({"--db", db});
+    ASSERT_TRUE(recv.started()) << recv.Log();
+    EXPECT_TRUE(recv.WaitForLog("upgraded from schema version 1 to 2", 1000));
+    std::string file = CardFile(SampleFields());
+    EXPECT_TRUE(Register(recv.port(), file));
+    EXPECT_TRUE(Register(recv.port(), file)) << "a re-send is ACKed";
+    EXPECT_EQ(recv.Stop(), 0);
+    Rows rows = ReadRows(db);
+    ASSERT_EQ(rows.values.size(), 2u);
+    EXPECT_EQ(rows.Get(0, "firstName"), "Old");
+    EXPECT_EQ(rows.Get(0, "resendCount"), "0");
+    EXPECT_EQ(rows.Get(1, "resendCount"), "1");
+    EXPECT_NE(rows.Get(1, "lastResentAt"), "<null>");
+  }
+  ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+  sqlite3_exec(handle, "UPDATE schema_version SET version = 3", nullptr, nullptr, nullptr);
+  sqlite3_close(handle);
+  std::string out =
+      testing_pc::RunCommand(std::string(PLOV_BIN_DIR) + "/plovrecv --listen 127.0.0.1:0 --db " +
+                             db + " 2>&1; echo \"rc=$?\"");
+  EXPECT_NE(out.find("schema version 3, newer than this plovrecv knows (2); use a newer plovrecv"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("rc=1"), std::string::npos);
+}
+
+TEST_F(PlovrecvTest, ALostAckThenARetryLeavesOneRowCountedAsAResend) {
+  ASSERT_TRUE(recv_.started());
+  std::string file = CardFile(SampleFields());
+  {
+    // The end block goes out, the line drops before its ACK is seen.
+    Caller caller;
+    char key[plov::kKeyBufferSize];
+    ASSERT_TRUE(caller.Connect(recv_.port()));
+    ASSERT_EQ(caller.Login("05801", 2048, key), "Login OK #");
+    ASSERT_TRUE(caller.Send(testing_plov::EncodedBlock(file, key)));
+  }
+  ASSERT_TRUE(recv_.WaitForLog("stored registration 1", 5000));
+  EXPECT_TRUE(Register(recv_.port(), file, 2048, "05801")) << "the retry is ACKed";
+  ASSERT_TRUE(recv_.WaitForLog("re-sent registration 1", 5000));
+  Rows rows = ReadRows(recv_.dbPath());
+  ASSERT_EQ(rows.values.size(), 1u);
+  EXPECT_EQ(rows.Get(0, "resendCount"), "1");
+  EXPECT_NE(rows.Get(0, "lastResentAt"), "<null>");
+}
+
+TEST(Plovrecv, NaksInTimeAndStoresNothingLaterWhileTheDatabaseIsHeld) {
+  RecvProcess recv({"--store-timeout", "1"});
+  ASSERT_TRUE(recv.started());
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(recv.dbPath().c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  std::string file = CardFile(SampleFields());
+  Caller caller;
+  char key[plov::kKeyBufferSize];
+  ASSERT_TRUE(caller.Connect(recv.port()));
+  ASSERT_EQ(caller.Login("05801", 2048, key), "Login OK #");
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(caller.SendBlock(file, key), plov::kNak) << "NAK within the card's wait";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  caller.Close();
+  sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(holder);
+  // Another registration goes through the same writer after the held one.
+  std::vector<std::string> other = SampleFields();
+  other[1] = "Other";
+  EXPECT_TRUE(Register(recv.port(), CardFile(other)));
+  EXPECT_EQ(recv.Stop(), 0);
+  Rows rows = ReadRows(recv.dbPath());
+  ASSERT_EQ(rows.values.size(), 1u) << "the given-up registration is never stored";
+  EXPECT_EQ(rows.Get(0, "firstName").substr(0, 5), "Other");
+}
+
+TEST(Plovrecv, ResendsCountOnlyWithinTheirWindow) {
+  // Window 0: every arrival is a registration of its own.
+  RecvProcess recv({"--dedupe-window", "0"});
+  ASSERT_TRUE(recv.started());
+  std::string file = CardFile(SampleFields());
+  EXPECT_TRUE(Register(recv.port(), file));
+  EXPECT_TRUE(Register(recv.port(), file));
+  EXPECT_EQ(recv.Stop(), 0);
+  Rows rows = ReadRows(recv.dbPath());
+  ASSERT_EQ(rows.values.size(), 2u);
+  EXPECT_EQ(rows.Get(1, "resendCount"), "0");
 }
 
 TEST_F(PlovrecvTest, AcksAnEmptyBlockAfterTheEndBlockAndStoresOnce) {
@@ -317,7 +503,7 @@ TEST_F(PlovrecvTest, ExportsJsonLinesWithCp437AsUnicode) {
   ASSERT_TRUE(recv_.WaitForLog("stored registration 2", 5000));
 
   int status = -1;
-  std::string out = testing_plov::RunExport(recv_.dbPath(), status);
+  std::string out = testing_plov::RunExport(recv_.dbPath(), status, {"--raw"});
   EXPECT_EQ(status, 0);
   std::vector<std::string> lines;
   for (size_t at = 0, lf; (lf = out.find('\n', at)) != std::string::npos; at = lf + 1) {

@@ -53,7 +53,8 @@ RecvProcess::RecvProcess(std::vector<std::string> extraArgs) {
   int logFd = open(logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   pid_ = Spawn(args, -1, logFd);
   close(logFd);
-  if (!WaitForLog("listening on 127.0.0.1:", 10000)) return;
+  // Listening comes first, then the database; ready once both are.
+  if (!WaitForLog("taking calls", 20000)) return;
   std::string log = Log();
   size_t at = log.find("listening on 127.0.0.1:") + std::strlen("listening on 127.0.0.1:");
   port_ = static_cast<uint16_t>(std::atoi(log.c_str() + at));
@@ -83,6 +84,10 @@ bool RecvProcess::WaitForLog(std::string_view text, int timeoutMs) const {
   return true;
 }
 
+void RecvProcess::Terminate() {
+  if (pid_ > 0) kill(pid_, SIGTERM);
+}
+
 int RecvProcess::Stop() {
   if (pid_ <= 0) return -1;
   kill(pid_, SIGTERM);
@@ -92,10 +97,13 @@ int RecvProcess::Stop() {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string RunExport(const std::string& dbPath, int& status) {
+std::string RunExport(const std::string& dbPath, int& status,
+                      const std::vector<std::string>& extraArgs) {
   char outTemplate[] = "/tmp/plovrecv-export-XXXXXX";
   int outFd = mkstemp(outTemplate);
-  pid_t pid = Spawn({PlovrecvPath(), "export", "--db", dbPath}, outFd, -1);
+  std::vector<std::string> args = {PlovrecvPath(), "export", "--db", dbPath};
+  args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+  pid_t pid = Spawn(args, outFd, -1);
   int raw = 0;
   waitpid(pid, &raw, 0);
   status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

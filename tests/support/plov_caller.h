@@ -28,6 +28,8 @@ class RecvProcess {
   std::string Log() const;
   // Waits until the log holds text; false after timeoutMs.
   bool WaitForLog(std::string_view text, int timeoutMs) const;
+  // SIGTERM without waiting.
+  void Terminate();
   // SIGTERM, then waits: the exit status, or -1 when it died otherwise.
   int Stop();
 
@@ -39,9 +41,10 @@ class RecvProcess {
   uint16_t port_ = 0;
 };
 
-// Runs `plovrecv export --db path` and returns its stdout; status gets its
-// exit status.
-std::string RunExport(const std::string& dbPath, int& status);
+// Runs `plovrecv export --db path` with extraArgs and returns its stdout;
+// status gets its exit status.
+std::string RunExport(const std::string& dbPath, int& status,
+                      const std::vector<std::string>& extraArgs = {});
 
 // One blocking TCP call with time-outs.
 class Caller {

@@ -29,6 +29,9 @@ Connection::Connection(asio::ip::tcp::socket socket, uint64_t number, Server& se
       server_(server),
       idle_(server.io()),
       deadline_(server.io()),
+      login_(server.io()),
+      storeWait_(server.io()),
+      lastActivity_(std::chrono::steady_clock::now()),
       session_(server.options().limits) {
   std::error_code ec;
   auto remote = socket_.remote_endpoint(ec);
@@ -43,12 +46,26 @@ void Connection::Start() {
   socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
   ArmDeadline(std::chrono::seconds(server_.options().sessionSeconds));
   ArmIdle();
+  ArmLogin();
   Read();
 }
 
-void Connection::Shutdown() {
+void Connection::Shutdown(bool force) {
   stopping_ = true;
-  if (!session_.storing()) Close("receiver stopping");
+  if (session_.storing()) return;  // closed once its answer is sent
+  if (force || !session_.loggedIn() || session_.complete()) Close("receiver stopping");
+}
+
+void Connection::CloseForRoom() {
+  Close("longest idle: closed to make room for a new call");
+}
+
+void Connection::ArmLogin() {
+  login_.expires_after(std::chrono::seconds(server_.options().loginSeconds));
+  login_.async_wait([self = shared_from_this()](std::error_code ec) {
+    if (ec || self->session_.loggedIn()) return;
+    self->Close("no login in time");
+  });
 }
 
 void Connection::ArmDeadline(std::chrono::steady_clock::duration after) {
@@ -84,6 +101,7 @@ void Connection::Read() {
                               self->Close(ec == asio::error::eof ? "caller hung up" : ec.message());
                               return;
                             }
+                            self->lastActivity_ = std::chrono::steady_clock::now();
                             self->begin_ = 0;
                             self->end_ = n;
                             self->ArmIdle();
@@ -127,17 +145,18 @@ void Connection::Process() {
 }
 
 void Connection::Send(std::string_view reply) {
-  asio::async_write(socket_, asio::buffer(reply.data(), reply.size()),
-                    [self = shared_from_this()](std::error_code ec, size_t) {
-                      if (self->closed_) return;
-                      if (ec) {
-                        self->Close(ec.message());
-                      } else if (self->stopping_) {
-                        self->Close("receiver stopping");
-                      } else {
-                        self->Process();
-                      }
-                    });
+  asio::async_write(
+      socket_, asio::buffer(reply.data(), reply.size()),
+      [self = shared_from_this()](std::error_code ec, size_t) {
+        if (self->closed_) return;
+        if (ec) {
+          self->Close(ec.message());
+        } else if (self->stopping_ && (!self->session_.loggedIn() || self->session_.complete())) {
+          self->Close("receiver stopping");
+        } else {
+          self->Process();
+        }
+      });
 }
 
 void Connection::Store() {
@@ -149,34 +168,57 @@ void Connection::Store() {
   registration.blockSize = file.login.blockSize;
   registration.version = file.login.version;
   registration.file = file.bytes;
+  auto wait = std::chrono::seconds(server_.options().storeSeconds);
+  registration.deadline = std::chrono::steady_clock::now() + wait;
+  uint64_t ticket = ++storeTicket_;
+  // The store gives up on the registration at its deadline; should it not
+  // answer at all (a stalled database server), the caller still gets its NAK
+  // a little later, and a late answer is ignored.
+  storeWait_.expires_after(wait + std::chrono::seconds(2));
+  storeWait_.async_wait([self = shared_from_this(), ticket](std::error_code ec) {
+    if (ec || ticket != self->storeTicket_ || !self->session_.storing()) return;
+    Log("#%llu database did not answer in time", static_cast<unsigned long long>(self->number_));
+    self->Stored(ticket, StoreOutcome{});
+  });
   // The answer comes on the writer thread. Everything this call owns moves
   // over to the network thread with it, so that the connection is never
   // released on the writer thread; the work guard keeps the network loop
   // running until the answer is in, even while the server stops.
   auto work = asio::make_work_guard(server_.io());
   storeStarted_ = std::chrono::steady_clock::now();
-  server_.store().Submit(
-      std::move(registration), [self = shared_from_this(), work](bool ok, int64_t id) mutable {
-        asio::io_context& io = self->server_.io();
-        asio::post(
-            io, [self = std::move(self), work = std::move(work), ok, id] { self->Stored(ok, id); });
-      });
+  server_.store().Submit(std::move(registration), [self = shared_from_this(), work,
+                                                   ticket](const StoreOutcome& outcome) mutable {
+    asio::io_context& io = self->server_.io();
+    asio::post(io, [self = std::move(self), work = std::move(work), ticket, outcome] {
+      self->Stored(ticket, outcome);
+    });
+  });
 }
 
-void Connection::Stored(bool ok, int64_t id) {
-  std::string_view reply = session_.Stored(ok);
+void Connection::Stored(uint64_t ticket, const StoreOutcome& outcome) {
+  if (ticket != storeTicket_ || !session_.storing()) return;  // already answered
+  storeWait_.cancel();
+  std::string_view reply = session_.Stored(outcome.stored);
   const ReceivedFile& file = session_.file();
   Metrics().StoreLatency(
       std::chrono::duration<double>(std::chrono::steady_clock::now() - storeStarted_).count());
-  if (ok) {
-    Metrics().Stored();
+  if (outcome.stored) {
     Metrics().Ack();
+    if (outcome.resent) {
+      Metrics().Resent();
+    } else {
+      Metrics().Stored();
+    }
   } else {
     Metrics().Nak(std::string(session_.reason()));
   }
-  if (ok) {
+  if (outcome.stored && outcome.resent) {
+    Log("#%llu re-sent registration %lld from %s: counted on its row",
+        static_cast<unsigned long long>(number_), static_cast<long long>(outcome.id),
+        Printable(file.login.customerCode).c_str());
+  } else if (outcome.stored) {
     Log("#%llu stored registration %lld from %s: %zu bytes in %d blocks",
-        static_cast<unsigned long long>(number_), static_cast<long long>(id),
+        static_cast<unsigned long long>(number_), static_cast<long long>(outcome.id),
         Printable(file.login.customerCode).c_str(), file.bytes.size(), file.blocks);
   } else {
     Log("#%llu registration not stored; NAK", static_cast<unsigned long long>(number_));
@@ -199,6 +241,8 @@ void Connection::Close(std::string_view why) {
   socket_.close(ignored);
   idle_.cancel();
   deadline_.cancel();
+  login_.cancel();
+  storeWait_.cancel();
   server_.Forget(number_);
 }
 

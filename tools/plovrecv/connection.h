@@ -10,6 +10,7 @@
 #include <string>
 
 #include "receive_session.h"
+#include "registration_store.h"
 
 namespace plovrecv {
 
@@ -19,16 +20,22 @@ class Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(asio::ip::tcp::socket socket, uint64_t number, Server& server);
   void Start();
-  // Ends the call for a stopping server; a registration being stored gets its
-  // answer first.
-  void Shutdown();
+  // Ends the call for a stopping server: at once when not logged in (or when
+  // forced), else once the registration is done; a registration being stored
+  // always gets its answer first.
+  void Shutdown(bool force);
+  // Closes an idle call to make room for a new one.
+  void CloseForRoom();
+  bool Storing() const { return session_.storing(); }
+  std::chrono::steady_clock::time_point LastActivity() const { return lastActivity_; }
 
  private:
   void Read();
   void Process();
   void Send(std::string_view reply);
   void Store();
-  void Stored(bool ok, int64_t id);
+  void Stored(uint64_t ticket, const StoreOutcome& outcome);
+  void ArmLogin();
   void ArmIdle();
   void ArmDeadline(std::chrono::steady_clock::duration after);
   void Close(std::string_view why);
@@ -38,6 +45,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Server& server_;
   asio::steady_timer idle_;
   asio::steady_timer deadline_;
+  asio::steady_timer login_;
+  asio::steady_timer storeWait_;
+  std::chrono::steady_clock::time_point lastActivity_;
+  uint64_t storeTicket_ = 0;  // answers of a store that was given up on are ignored
   std::array<uint8_t, 4096> buffer_{};
   size_t begin_ = 0;
   size_t end_ = 0;

@@ -1,6 +1,6 @@
 #include "dashboard_json.h"
 
-#include "json_export.h"
+#include "registration_export.h"
 
 namespace plovrecv {
 

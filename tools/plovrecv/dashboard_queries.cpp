@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "card_values.h"
+
 namespace plovrecv {
 
 namespace {
@@ -132,39 +134,14 @@ std::string CivilFromDays(int64_t z) {
   return text;
 }
 
-}  // namespace
-
-std::string TrimPadding(std::string_view value) {
+// A value without the blanks around it.
+std::string Trimmed(std::string_view value) {
   size_t begin = value.find_first_not_of(' ');
   if (begin == std::string_view::npos) return {};
-  size_t end = value.find_last_not_of(' ');
-  return std::string(value.substr(begin, end - begin + 1));
+  return std::string(TrimPadding(value.substr(begin)));
 }
 
-std::string PhoneDisplay(std::string_view phone) {
-  std::string digits = TrimPadding(phone);
-  bool tenDigits = digits.size() == 10 && std::all_of(digits.begin(), digits.end(),
-                                                      [](char c) { return c >= '0' && c <= '9'; });
-  if (!tenDigits) return digits;
-  return "(" + digits.substr(0, 3) + ") " + digits.substr(3, 3) + "-" + digits.substr(6);
-}
-
-std::string PurchaseDateIso(std::string_view mmddyy) {
-  std::string text = TrimPadding(mmddyy);
-  int month = 0, day = 0, year = 0;
-  if (text.size() != 6 || !ParseSmallNumber(text.substr(0, 2), month) ||
-      !ParseSmallNumber(text.substr(2, 2), day) || !ParseSmallNumber(text.substr(4, 2), year)) {
-    return {};
-  }
-  year += year < 70 ? 2000 : 1900;  // the card writes two digits of the year
-  if (month < 1 || month > 12 || day < 1) return {};
-  int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
-  std::string iso = CivilFromDays(days);
-  // A day past the month's end rolls over; such a date is no date.
-  char expected[48];
-  std::snprintf(expected, sizeof expected, "%04d-%02d-%02d", year, month, day);
-  return iso == expected ? iso : std::string();
-}
+}  // namespace
 
 std::string UtcToday() {
   std::time_t now = std::time(nullptr);
@@ -195,9 +172,9 @@ std::string ContainsPattern(const std::string& text) {
 SurveyTally::SurveyTally() = default;
 
 const char* SurveyTally::TallyColumns() {
-  return "id, receivedAt, protocolType, blockSize, age, sex, onlineService, cpu, memoryMb, "
-         "videoCard, soundCard, windows, modem, cdRom, joystick, state, country, gameTypes, "
-         "platforms";
+  return "\"id\", \"receivedAt\", \"protocolType\", \"blockSize\", \"age\", \"sex\", "
+         "\"onlineService\", \"cpu\", \"memoryMb\", \"videoCard\", \"soundCard\", \"windows\", "
+         "\"modem\", \"cdRom\", \"joystick\", \"state\", \"country\", \"gameTypes\", \"platforms\"";
 }
 
 void SurveyTally::Add(const ResultRow& row) {
@@ -216,7 +193,7 @@ void SurveyTally::Add(const ResultRow& row) {
   }
 
   int age = 0;
-  if (!ParseSmallNumber(TrimPadding(row.Text(kAge)), age)) {
+  if (!ParseSmallNumber(Trimmed(row.Text(kAge)), age)) {
     ++ageBands_[7];
   } else {
     static constexpr int kUpper[6] = {12, 17, 24, 34, 44, 54};
@@ -225,11 +202,11 @@ void SurveyTally::Add(const ResultRow& row) {
     ++ageBands_[band];
   }
 
-  std::string sex = TrimPadding(row.Text(kSex));
+  std::string sex = Trimmed(row.Text(kSex));
   ++sex_[sex == "Male" ? 0 : sex == "Female" ? 1 : 2];
 
   int memory = 0;
-  if (!ParseSmallNumber(TrimPadding(row.Text(kMemory)), memory) || memory == 0) {
+  if (!ParseSmallNumber(Trimmed(row.Text(kMemory)), memory) || memory == 0) {
     ++memory_[5];
   } else {
     static constexpr int kUpper[4] = {4, 8, 16, 32};
@@ -239,17 +216,17 @@ void SurveyTally::Add(const ResultRow& row) {
   }
 
   for (int i = 0; i < 4; ++i) {
-    std::string answer = TrimPadding(row.Text(kWindows + i));
+    std::string answer = Trimmed(row.Text(kWindows + i));
     ++equipment_[static_cast<size_t>(i)][answer == "Yes" ? 0 : answer == "No" ? 1 : 2];
   }
 
-  Count(online_, TrimPadding(row.Text(kOnline)));
-  Count(cpu_, TrimPadding(row.Text(kCpu)));
-  Count(video_, TrimPadding(row.Text(kVideo)));
-  Count(sound_, TrimPadding(row.Text(kSound)));
+  Count(online_, Trimmed(row.Text(kOnline)));
+  Count(cpu_, Trimmed(row.Text(kCpu)));
+  Count(video_, Trimmed(row.Text(kVideo)));
+  Count(sound_, Trimmed(row.Text(kSound)));
   // A US card counts by state, any other by its country.
-  std::string country = TrimPadding(row.Text(kCountry));
-  std::string state = TrimPadding(row.Text(kState));
+  std::string country = Trimmed(row.Text(kCountry));
+  std::string state = Trimmed(row.Text(kState));
   bool us = country.empty() || country == "USA" || country == "US" || country == "United States";
   Count(region_, us && !state.empty() ? state : country);
 }
@@ -311,7 +288,7 @@ bool DashboardQueries::Stats(const std::string& today, DashboardStats& stats, st
   {
     std::lock_guard<std::mutex> lock(tallyMutex_);
     std::string sql = std::string("SELECT ") + SurveyTally::TallyColumns() +
-                      " FROM registrations WHERE id > $1 ORDER BY id";
+                      " FROM registrations WHERE \"id\" > $1 ORDER BY \"id\"";
     if (!(*connection)
              ->Query(
                  sql, {SqlParam::Integer(tally_.lastId())},
@@ -324,7 +301,7 @@ bool DashboardQueries::Stats(const std::string& today, DashboardStats& stats, st
   if ((*connection)->HasColumn("resendCount")) {
     return (*connection)
         ->Query(
-            "SELECT COALESCE(SUM(resendCount), 0) FROM registrations", {},
+            "SELECT COALESCE(SUM(\"resendCount\"), 0) FROM registrations", {},
             [&](const ResultRow& row) { stats.resends = row.Integer(0); }, error);
   }
   return true;
@@ -343,19 +320,19 @@ bool DashboardQueries::Registrations(const RegistrationQuery& query, Registratio
   std::string where = " WHERE 1 = 1";
   if (!query.since.empty()) {
     params.push_back(SqlParam::Text(query.since));
-    where += " AND receivedAt >= $" + std::to_string(params.size());
+    where += " AND \"receivedAt\" >= $" + std::to_string(params.size());
   }
   if (!query.text.empty()) {
     params.push_back(SqlParam::Text(ContainsPattern(query.text)));
     std::string p = "$" + std::to_string(params.size());
     where +=
-        " AND (LOWER(TRIM(COALESCE(firstName, '')) || ' ' || TRIM(COALESCE(lastName, '')))"
+        " AND (LOWER(TRIM(COALESCE(\"firstName\", '')) || ' ' || TRIM(COALESCE(\"lastName\", '')))"
         " LIKE " +
         p + " ESCAPE '\\'" +
-        " OR LOWER(TRIM(COALESCE(emailUser, '')) || '@' || TRIM(COALESCE(emailDomain, '')))"
+        " OR LOWER(TRIM(COALESCE(\"emailUser\", '')) || '@' || TRIM(COALESCE(\"emailDomain\", '')))"
         " LIKE " +
-        p + " ESCAPE '\\'" + " OR LOWER(zip) LIKE " + p + " ESCAPE '\\'" +
-        " OR LOWER(customerCode) LIKE " + p + " ESCAPE '\\')";
+        p + " ESCAPE '\\'" + " OR LOWER(\"zip\") LIKE " + p + " ESCAPE '\\'" +
+        " OR LOWER(\"customerCode\") LIKE " + p + " ESCAPE '\\')";
   }
   params.push_back(SqlParam::Integer(kRegistrationsPerPage + 1));
   std::string limit = " LIMIT $" + std::to_string(params.size());
@@ -363,10 +340,11 @@ bool DashboardQueries::Registrations(const RegistrationQuery& query, Registratio
   limit += " OFFSET $" + std::to_string(params.size());
 
   std::string sql =
-      "SELECT id, receivedAt, customerCode, firstName, lastName, city, state, zip, country, "
-      "emailUser, emailDomain, " +
-      std::string(resends ? "resendCount" : "0") + " FROM registrations" + where +
-      " ORDER BY id DESC" + limit;
+      "SELECT \"id\", \"receivedAt\", \"customerCode\", \"firstName\", \"lastName\", \"city\", "
+      "\"state\", \"zip\", \"country\", "
+      "\"emailUser\", \"emailDomain\", " +
+      std::string(resends ? "\"resendCount\"" : "0") + " FROM registrations" + where +
+      " ORDER BY \"id\" DESC" + limit;
   return (*connection)
       ->Query(
           sql, params,
@@ -379,14 +357,14 @@ bool DashboardQueries::Registrations(const RegistrationQuery& query, Registratio
             r.id = row.Integer(0);
             r.receivedAt = row.Text(1);
             r.customerCode = row.Text(2);
-            r.firstName = TrimPadding(row.Text(3));
-            r.lastName = TrimPadding(row.Text(4));
-            r.city = TrimPadding(row.Text(5));
-            r.state = TrimPadding(row.Text(6));
-            r.zip = TrimPadding(row.Text(7));
-            r.country = TrimPadding(row.Text(8));
-            std::string user = TrimPadding(row.Text(9));
-            std::string domain = TrimPadding(row.Text(10));
+            r.firstName = Trimmed(row.Text(3));
+            r.lastName = Trimmed(row.Text(4));
+            r.city = Trimmed(row.Text(5));
+            r.state = Trimmed(row.Text(6));
+            r.zip = Trimmed(row.Text(7));
+            r.country = Trimmed(row.Text(8));
+            std::string user = Trimmed(row.Text(9));
+            std::string domain = Trimmed(row.Text(10));
             r.email = user.empty() && domain.empty() ? "" : user + "@" + domain;
             r.resendCount = row.Integer(11);
             page.rows.push_back(std::move(r));
@@ -400,12 +378,13 @@ bool DashboardQueries::Card(int64_t id, std::optional<CardDetail>& card, std::st
   bool resends = (*connection)->HasColumn("resendCount");
   bool resentAt = (*connection)->HasColumn("lastResentAt");
   std::string sql =
-      "SELECT id, receivedAt, customerCode, version, protocolType, blockSize, "
-      "wellFormed, ";
-  sql += resends ? "resendCount, " : "0, ";
-  sql += resentAt ? "lastResentAt" : "NULL";
-  for (const char* name : kCardFieldNames) sql += std::string(", ") + name;
-  sql += " FROM registrations WHERE id = $1";
+      "SELECT \"id\", \"receivedAt\", \"customerCode\", \"version\", \"protocolType\", "
+      "\"blockSize\", "
+      "\"wellFormed\", ";
+  sql += resends ? "\"resendCount\", " : "0, ";
+  sql += resentAt ? "\"lastResentAt\"" : "NULL";
+  for (const char* name : kCardFieldNames) sql += std::string(", \"") + name + "\"";
+  sql += " FROM registrations WHERE \"id\" = $1";
   card.reset();
   return (*connection)
       ->Query(
@@ -426,15 +405,17 @@ bool DashboardQueries::Card(int64_t id, std::optional<CardDetail>& card, std::st
               if (!value) continue;
               // A mark string keeps its blanks: their positions are its meaning.
               bool marks = i == kGameTypesField || i == kPlatformsField;
-              c.fields[static_cast<size_t>(i)] = marks ? std::string(*value) : TrimPadding(*value);
+              c.fields[static_cast<size_t>(i)] =
+                  marks ? std::string(*value) : std::string(TrimPadding(*value));
               for (size_t p = 0; marks && p < value->size(); ++p) {
                 if ((*value)[p] == ' ') continue;
                 if (i == kGameTypesField && p < 15) c.gameTypes.push_back(kGameTypeNames[p]);
                 if (i == kPlatformsField && p < 20) c.platforms.push_back(kPlatformNames[p]);
               }
             }
-            c.phoneDisplay = PhoneDisplay(c.fields[9].value_or(""));
-            c.purchaseDateIso = PurchaseDateIso(c.fields[15].value_or(""));
+            std::string phone = c.fields[9].value_or("");
+            c.phoneDisplay = PhoneDisplay(phone).value_or(phone);
+            c.purchaseDateIso = PurchaseDateIso(c.fields[15].value_or("")).value_or("");
             card = std::move(c);
           },
           error);
@@ -446,7 +427,7 @@ bool DashboardQueries::RawFile(int64_t id, std::optional<std::string>& file, std
   file.reset();
   return (*connection)
       ->Query(
-          "SELECT rawFile FROM registrations WHERE id = $1", {SqlParam::Integer(id)},
+          "SELECT \"rawFile\" FROM registrations WHERE \"id\" = $1", {SqlParam::Integer(id)},
           [&](const ResultRow& row) { file = row.Text(0); }, error);
 }
 

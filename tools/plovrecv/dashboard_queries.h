@@ -60,11 +60,6 @@ class DashboardQueries {
 // character itself escaped with a backslash.
 std::string ContainsPattern(const std::string& text);
 
-// The card's values as people read them.
-std::string TrimPadding(std::string_view value);
-std::string PhoneDisplay(std::string_view phone);
-std::string PurchaseDateIso(std::string_view mmddyy);
-
 // The UTC date of now, YYYY-MM-DD, and the date n days before a date.
 std::string UtcToday();
 std::string DaysBefore(const std::string& day, int n);

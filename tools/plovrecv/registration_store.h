@@ -1,18 +1,14 @@
 #pragma once
-// The registrations database: one row per registration, written by one
-// writer thread. Registrations that arrive together are committed together
-// (one fsync for the lot); each is one INSERT, so none is ever stored in part.
+// Where registrations go: one interface over the storage engines. `--db`
+// names the engine: a postgresql:// or postgres:// URI is PostgreSQL, any
+// other text is the path of an SQLite database file.
 
-#include <condition_variable>
+#include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
-
-#include "sqlite_handle.h"
+#include <string_view>
 
 namespace plovrecv {
 
@@ -23,50 +19,45 @@ struct StoredRegistration {
   int blockSize = 0;
   std::string version;  // as sent (CP437)
   std::string file;     // the card data file as sent
+  // The caller stops waiting for its answer then: a registration not
+  // committed by this time is given up, never stored later.
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+};
+
+struct StoreOutcome {
+  bool stored = false;  // committed (new row or re-send of a stored one)
+  bool resent = false;  // the same card was already stored: counted on its row
+  int64_t id = 0;       // the row
+};
+
+struct StoreOptions {
+  // A card file that arrives again with the same customer code and the same
+  // bytes within this time counts as a re-send of the stored one.
+  std::chrono::seconds dedupeWindow = std::chrono::hours(24);
 };
 
 class RegistrationStore {
  public:
-  // Called on the writer thread once the registration is committed (true,
-  // with its row id) or has failed to be (false).
-  using Done = std::function<void(bool stored, int64_t id)>;
+  // Called on the store's own thread once the registration is committed or
+  // has failed to be.
+  using Done = std::function<void(const StoreOutcome& outcome)>;
 
-  // Opens or creates the database and starts the writer; nullptr and error
-  // when that fails.
-  static std::unique_ptr<RegistrationStore> Open(const std::string& path, std::string& error);
-  ~RegistrationStore();
-  RegistrationStore(const RegistrationStore&) = delete;
-  RegistrationStore& operator=(const RegistrationStore&) = delete;
-
-  void Submit(StoredRegistration registration, Done done);
-
+  virtual ~RegistrationStore() = default;
+  virtual void Submit(StoredRegistration registration, Done done) = 0;
+  // False while the database cannot be reached (new calls are refused).
+  virtual bool Available() const { return true; }
   // Stores what is queued, then ends the writer.
-  void Stop();
-
- private:
-  struct Item {
-    StoredRegistration registration;
-    Done done;
-  };
-
-  RegistrationStore() = default;
-  void Run();
-  void CommitBatch(std::deque<Item>& batch);
-  bool Insert(const StoredRegistration& registration, int64_t& id);
-
-  SqliteDb db_;
-  Statement insert_;
-  Statement begin_;
-  Statement commit_;
-  Statement rollback_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Item> queue_;
-  bool stopping_ = false;
-  std::thread writer_;
+  virtual void Stop() = 0;
 };
 
-// Creates the table when it is missing. Shared with the export's checks.
-bool EnsureSchema(sqlite3* db, std::string& error);
+bool IsPostgresUri(std::string_view db);
+
+// Opens the engine that db names, creating or upgrading its schema; nullptr
+// and error when that fails.
+std::unique_ptr<RegistrationStore> OpenStore(const std::string& db, const StoreOptions& options,
+                                             std::string& error);
+
+// db made fit for a log line: a password inside a URI is left out.
+std::string DisplayDb(const std::string& db);
 
 }  // namespace plovrecv

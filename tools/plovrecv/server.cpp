@@ -7,43 +7,54 @@
 
 namespace plovrecv {
 
-Server::Server(asio::io_context& io, const ServerOptions& options, RegistrationStore& store)
+Server::Server(asio::io_context& io, const ServerOptions& options)
     : io_(io),
       options_(options),
-      store_(store),
       acceptor_(io),
       signals_(io, SIGINT, SIGTERM),
-      acceptRetry_(io) {}
+      acceptRetry_(io),
+      stopTimer_(io) {}
 
 bool Server::Listen(std::string& error) {
   std::error_code ec;
-  auto address = asio::ip::make_address(options_.host, ec);
-  if (ec) {
-    error = "bad listen address " + options_.host + ": " + ec.message();
+  asio::ip::tcp::resolver resolver(io_);
+  auto results = resolver.resolve(options_.host, std::to_string(options_.port),
+                                  asio::ip::resolver_base::passive, ec);
+  if (ec || results.empty()) {
+    error = "bad listen address " + options_.host + ": " +
+            (ec ? ec.message() : std::string("no address"));
     return false;
   }
-  asio::ip::tcp::endpoint endpoint(address, options_.port);
-  if (acceptor_.open(endpoint.protocol(), ec) ||
-      acceptor_.set_option(asio::ip::tcp::acceptor::reuse_address(true), ec) ||
-      acceptor_.bind(endpoint, ec) ||
-      acceptor_.listen(asio::socket_base::max_listen_connections, ec)) {
-    error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port) + ": " +
-            ec.message();
-    return false;
+  // The first address the name gives that can be bound.
+  std::string why;
+  for (const auto& entry : results) {
+    asio::ip::tcp::endpoint endpoint = entry.endpoint();
+    acceptor_.close(ec);
+    if (acceptor_.open(endpoint.protocol(), ec) ||
+        acceptor_.set_option(asio::ip::tcp::acceptor::reuse_address(true), ec) ||
+        acceptor_.bind(endpoint, ec) ||
+        acceptor_.listen(asio::socket_base::max_listen_connections, ec)) {
+      why = ec.message();
+      continue;
+    }
+    auto local = acceptor_.local_endpoint(ec);
+    port_ = local.port();
+    Log("listening on %s:%u", local.address().to_string().c_str(), static_cast<unsigned>(port_));
+    return true;
   }
-  auto local = acceptor_.local_endpoint(ec);
-  Log("listening on %s:%u, database %s", local.address().to_string().c_str(),
-      static_cast<unsigned>(local.port()), options_.dbPath.c_str());
-  Accept();
-  return true;
+  error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port) + ": " + why;
+  return false;
 }
 
-void Server::HandleSignals() {
+void Server::Start(RegistrationStore& store) {
+  store_ = &store;
+  Log("taking calls; database %s", DisplayDb(options_.db).c_str());
   signals_.async_wait([this](std::error_code ec, int signal) {
     if (ec) return;
     Log("signal %d: stopping", signal);
     Stop();
   });
+  Accept();
 }
 
 void Server::Accept() {
@@ -59,22 +70,52 @@ void Server::Accept() {
       return;
     }
     uint64_t number = nextNumber_++;
-    if (connections_.size() >= static_cast<size_t>(options_.maxConnections)) {
-      Log("#%llu refused: %zu calls already", static_cast<unsigned long long>(number),
-          connections_.size());
+    std::error_code peerError;
+    auto remote = socket.remote_endpoint(peerError);
+    std::string address = peerError ? std::string("unknown") : remote.address().to_string();
+    auto refuse = [&](const char* why) {
+      Log("#%llu refused from %s: %s", static_cast<unsigned long long>(number), address.c_str(),
+          why);
       std::error_code ignored;
       socket.close(ignored);
+    };
+    if (!store_->Available()) {
+      refuse("database unavailable");
+    } else if (perAddress_[address] >= options_.maxPerAddress) {
+      refuse("too many calls from this address");
+    } else if (calls_.size() >= static_cast<size_t>(options_.maxConnections) && !MakeRoom()) {
+      refuse("too many calls");
     } else {
       auto connection = std::make_shared<Connection>(std::move(socket), number, *this);
-      connections_.emplace(number, connection);
+      calls_.emplace(number, Call{connection, address});
+      ++perAddress_[address];
       connection->Start();
     }
+    if (perAddress_[address] == 0) perAddress_.erase(address);
     Accept();
   });
 }
 
+bool Server::MakeRoom() {
+  // The call that has been silent longest and is not waiting for the store.
+  std::shared_ptr<Connection> idlest;
+  for (auto& [number, call] : calls_) {
+    auto connection = call.connection.lock();
+    if (!connection || connection->Storing()) continue;
+    if (!idlest || connection->LastActivity() < idlest->LastActivity()) idlest = connection;
+  }
+  if (!idlest) return false;
+  idlest->CloseForRoom();
+  return calls_.size() < static_cast<size_t>(options_.maxConnections);
+}
+
 void Server::Forget(uint64_t number) {
-  connections_.erase(number);
+  auto it = calls_.find(number);
+  if (it == calls_.end()) return;
+  auto count = perAddress_.find(it->second.address);
+  if (count != perAddress_.end() && --count->second <= 0) perAddress_.erase(count);
+  calls_.erase(it);
+  if (stopping_ && calls_.empty()) stopTimer_.cancel();
 }
 
 void Server::Stop() {
@@ -83,11 +124,23 @@ void Server::Stop() {
   std::error_code ignored;
   acceptor_.close(ignored);
   acceptRetry_.cancel();
+  signals_.cancel();
   // Shutdown may close the call and so erase it from the map: walk a copy.
-  auto calls = connections_;
-  for (auto& [number, weak] : calls) {
-    if (auto connection = weak.lock()) connection->Shutdown();
+  auto calls = calls_;
+  for (auto& [number, call] : calls) {
+    if (auto connection = call.connection.lock()) connection->Shutdown(false);
   }
+  if (calls_.empty()) return;
+  stopTimer_.expires_after(std::chrono::seconds(options_.stopSeconds));
+  stopTimer_.async_wait([this](std::error_code ec) {
+    if (ec) return;
+    auto left = calls_;
+    if (!left.empty())
+      Log("%zu calls still going after %d s: closing them", left.size(), options_.stopSeconds);
+    for (auto& [number, call] : left) {
+      if (auto connection = call.connection.lock()) connection->Shutdown(true);
+    }
+  });
 }
 
 }  // namespace plovrecv

@@ -1,0 +1,223 @@
+// The export's formats and the readable forms of card values, against a
+// database filled through the store itself.
+
+#include "registration_export.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "card_values.h"
+#include "host/cp437.h"
+#include "registration_reader.h"
+#include "registration_store.h"
+#include "support/plov_caller.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using plovrecv::ExportFormat;
+using plovrecv::ExportOptions;
+
+TEST(CardValues, ReadableForms) {
+  struct Case {
+    const char* stored;
+    const char* phone;  // "" for none
+    const char* date;   // "" for none
+  };
+  const Case cases[] = {
+      {"2175550123     ", "(217) 555-0123", ""},
+      {"21755501       ", "", ""},
+      {"121226  ", "", "2026-12-12"},
+      {"123199  ", "", "1999-12-31"},
+      {"022924  ", "", "2024-02-29"},
+      {"022923  ", "", ""},
+      {"133126  ", "", ""},
+      {"000026  ", "", ""},
+      {"        ", "", ""},
+      {"12-12-26", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    EXPECT_EQ(plovrecv::PhoneDisplay(c.stored).value_or(""), c.phone);
+    EXPECT_EQ(plovrecv::PurchaseDateIso(c.stored).value_or(""), c.date);
+  }
+  EXPECT_EQ(plovrecv::TrimPadding("John   "), "John");
+  EXPECT_EQ(plovrecv::TrimPadding("  "), "");
+  EXPECT_EQ(plovrecv::TrimPadding(" lead"), " lead") << "only the padding goes";
+}
+
+TEST(CsvField, QuotesOnlyWhatNeedsIt) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"plain", "plain"},
+      {"a,b", "\"a,b\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"two\r\nlines", "\"two\r\nlines\""},
+      {"semi;colon <script>", "semi;colon <script>"},
+      {"", ""},
+  };
+  for (const auto& [in, out] : cases) {
+    std::string field;
+    plovrecv::AppendCsvField(field, in);
+    EXPECT_EQ(field, out) << in;
+  }
+}
+
+class ExportTest : public ::testing::Test {
+ protected:
+  void SetUp() override { db_ = dir_.File("x.db"); }
+
+  void Store(const std::string& code, const std::string& file) {
+    std::string error;
+    if (!store_) store_ = plovrecv::OpenStore(db_, {}, error);
+    ASSERT_TRUE(store_) << error;
+    plovrecv::StoredRegistration r;
+    r.receivedAt = "2026-12-12T10:00:0" + std::to_string(count_++) + ".000Z";
+    r.customerCode = code;
+    r.protocolType = 2;
+    r.blockSize = 128;
+    r.version = "1.0";
+    r.file = file;
+    std::promise<plovrecv::StoreOutcome> done;
+    store_->Submit(r, [&](const plovrecv::StoreOutcome& o) { done.set_value(o); });
+    ASSERT_TRUE(done.get_future().get().stored);
+  }
+
+  std::string Export(const ExportOptions& options, int expectRc = 0) {
+    char* buffer = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&buffer, &size);
+    std::string error;
+    EXPECT_EQ(plovrecv::ExportRegistrations(db_, options, out, error), expectRc) << error;
+    std::fclose(out);
+    std::string text(buffer, size);
+    std::free(buffer);
+    return text;
+  }
+
+  testing_pc::TempDir dir_;
+  std::string db_;
+  std::unique_ptr<plovrecv::RegistrationStore> store_;
+  int count_ = 0;
+};
+
+std::vector<std::string> Fields() {
+  return {"SKYRIFT",
+          "John                 ",
+          "O'Hara, \"Q\"          ",
+          "12 Elm St            ",
+          "                     ",
+          "Springfield          ",
+          "IL",
+          "62704     ",
+          "USA                  ",
+          "2175550123     ",
+          "34",
+          "Male  ",
+          "Compuserve",
+          "john",
+          "example.com",
+          "121226  ",
+          "80486  ",
+          "8   ",
+          "SVGA    ",
+          "Sound Blaster        ",
+          "Yes",
+          "No ",
+          "Yes",
+          "No ",
+          "540 ",
+          "X X      X     ",
+          ">3",
+          "X           X       "};
+}
+
+TEST_F(ExportTest, CsvHasAHeaderTrimmedValuesAndReadableForms) {
+  Store("05801", testing_plov::CardFile(Fields()));
+  ExportOptions csv;
+  csv.format = ExportFormat::kCsv;
+  std::string out = Export(csv);
+  std::string header =
+      "productName,firstName,lastName,address1,address2,city,state,zip,country,phone,age,sex,"
+      "onlineService,emailUser,emailDomain,purchaseDate,cpu,memoryMb,videoCard,soundCard,windows,"
+      "modem,cdRom,joystick,hardDiskMb,gameTypes,gamesPurchased,platforms,customerCode,"
+      "receivedAt,phoneDisplay,purchaseDateIso\r\n";
+  ASSERT_EQ(out.substr(0, header.size()), header);
+  EXPECT_EQ(out.substr(header.size()),
+            "SKYRIFT,John,\"O'Hara, \"\"Q\"\"\",12 Elm St,,Springfield,IL,62704,USA,2175550123,"
+            "34,Male,Compuserve,john,example.com,121226,80486,8,SVGA,Sound Blaster,Yes,No,Yes,"
+            "No,540,X X      X     ,>3,X           X       ,05801,2026-12-12T10:00:00.000Z,"
+            "(217) 555-0123,2026-12-12\r\n")
+      << "mark strings keep their positions";
+
+  csv.raw = true;
+  EXPECT_NE(Export(csv).find(",\"O'Hara, \"\"Q\"\"          \",12 Elm St            ,"),
+            std::string::npos);
+}
+
+TEST_F(ExportTest, HostileContentsComeOutExactlyAndNeverRunAsSql) {
+  std::vector<std::string> fields = Fields();
+  fields[1] = "'); DROP TABLE registrations;--";
+  fields[2] = "<script>alert(1)</script>";
+  fields[12] = std::string("nul\0here", 8);
+  std::string high;
+  for (int b = 0x80; b <= 0xFF; ++b) high.push_back(static_cast<char>(b));
+  fields[13] = high;
+  std::string file = testing_plov::CardFile(fields);
+  Store("05801", file);
+  Store("05802", "not a card; \"quoted\",\r\n");
+
+  ExportOptions jsonl;
+  std::string out = Export(jsonl);
+  EXPECT_NE(out.find(R"("firstName":"'); DROP TABLE registrations;--")"), std::string::npos);
+  EXPECT_NE(out.find(R"("lastName":"<script>alert(1)</script>")"), std::string::npos);
+  EXPECT_NE(out.find(R"("onlineService":"nul\u0000here")"), std::string::npos);
+  EXPECT_NE(out.find("\"emailUser\":\"" + host::Cp437ToUtf8(high) + "\""), std::string::npos);
+  EXPECT_NE(out.find(R"("productName":"not a card; \"quoted\",","firstName":null)"),
+            std::string::npos)
+      << out;
+
+  // The stored bytes are the bytes sent; every high byte reads back as itself.
+  std::string error;
+  auto reader = plovrecv::RegistrationReader::Open(db_, error);
+  ASSERT_TRUE(reader) << error;
+  std::vector<std::string> raw;
+  ASSERT_TRUE(reader->Query(
+      "SELECT \"rawFile\" FROM registrations ORDER BY \"id\"", {},
+      [&](const plovrecv::QueryRow& row) {
+        raw.emplace_back(*row.values[0]);
+        return true;
+      },
+      error))
+      << error;
+  ASSERT_EQ(raw.size(), 2u);
+  EXPECT_EQ(raw[0], file);
+
+  ExportOptions csv;
+  csv.format = ExportFormat::kCsv;
+  std::string table = Export(csv);
+  EXPECT_NE(table.find("\r\n\"not a card; \"\"quoted\"\",\",,,"), std::string::npos) << table;
+  EXPECT_NE(table.find(std::string("nul\0here", 8)), std::string::npos);
+}
+
+TEST_F(ExportTest, SinceKeepsLaterRowsAndBadInputIsAnError) {
+  Store("1", testing_plov::CardFile(Fields()));
+  Store("2", testing_plov::CardFile(Fields()) + "x");
+  ExportOptions options;
+  std::string since;
+  ASSERT_TRUE(plovrecv::NormaliseSince("2026-12-12T10:00:01Z", since));
+  options.since = since;
+  std::string out = Export(options);
+  EXPECT_EQ(out.find("\"customerCode\":\"1\""), std::string::npos);
+  EXPECT_NE(out.find("\"customerCode\":\"2\""), std::string::npos);
+  for (const char* bad : {"yesterday", "2026-12-12T10", "2026-12-12 10:00", "2026-1-12", ""}) {
+    EXPECT_FALSE(plovrecv::NormaliseSince(bad, since)) << bad;
+  }
+  db_ = dir_.File("none.db");
+  EXPECT_EQ(Export(options, 1), "");
+}
+
+}  // namespace

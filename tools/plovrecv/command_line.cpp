@@ -1,0 +1,331 @@
+#include "command_line.h"
+
+#include <getopt.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "dashboard_command.h"
+#include "log.h"
+#include "plov_version.h"
+#include "registration_export.h"
+#include "registration_store.h"
+#include "server.h"
+
+namespace plovrecv {
+
+namespace {
+
+void PrintUsage(std::FILE* out) {
+  ServerOptions d;
+  std::fprintf(
+      out,
+      "usage: plovrecv [OPTION]...\n"
+      "       plovrecv export [--db DB] [--format jsonl|csv] [--since ISO-TIME] [--raw]\n"
+      "       plovrecv dashboard [--db DB] [--http HOST:PORT] [--http-token-file PATH]\n"
+      "Receives registrations by the PLOV protocol and stores each one before it is\n"
+      "acknowledged. DB is an SQLite file or a PostgreSQL URI (postgresql://USER@HOST:PORT/NAME;\n"
+      "the password from ~/.pgpass, PGPASSFILE or PGPASSWORD, never in the URI).\n"
+      "\n"
+      "  --listen HOST:PORT          address to take calls on (default %s:%u; a host\n"
+      "                              name is resolved; [::1]:PORT for IPv6)\n"
+      "  --db DB                     the database (default %s)\n"
+      "  --dedupe-window HOURS       a card sent again with the same bytes within this\n"
+      "                              time is counted as a re-send (default %lld)\n"
+      "  --max-connections N         callers at once (default %d); when full, the\n"
+      "                              longest-idle call is closed to make room\n"
+      "  --max-per-address N         callers at once from one address (default %d)\n"
+      "  --login-timeout SECONDS     time to a valid login line (default %d)\n"
+      "  --idle-timeout SECONDS      silence before a call is dropped (default %d)\n"
+      "  --session-timeout SECONDS   longest call (default %d)\n"
+      "  --store-timeout SECONDS     longest wait for the database before the end block\n"
+      "                              is NAKed; nothing is stored after it (default %d)\n"
+      "  --stop-timeout SECONDS      on SIGTERM, longest wait for calls in progress\n"
+      "                              (default %d)\n"
+      "%s"
+      "  --version                   print the version and exit\n"
+      "  --help                      print this help and exit\n"
+      "\n"
+      "Fixed limits per call: %d login lines, %d blocks (good and bad), a card file of\n"
+      "%zu bytes, a login line of 79 bytes, a block line of one encoded block\n"
+      "(block size %d to %d).\n"
+      "\n"
+      "export writes the stored registrations to standard output, oldest first, as\n"
+      "JSON Lines (default) or CSV with a header row; values are trimmed of the card's\n"
+      "padding unless --raw is given; --since keeps rows received at or after a UTC\n"
+      "time (2026-12-12 or 2026-12-12T13:45:00).\n",
+      d.host.c_str(), static_cast<unsigned>(d.port), d.db.c_str(),
+      static_cast<long long>(d.store.dedupeWindow.count() / 3600), d.maxConnections,
+      d.maxPerAddress, d.loginSeconds, d.idleSeconds, d.sessionSeconds, d.storeSeconds,
+      d.stopSeconds, kHttpOptionsHelp, d.limits.maxLoginLines, d.limits.maxBlockLines,
+      d.limits.maxFileBytes, kMinBlockSize, kMaxBlockSize);
+}
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "plovrecv: %s\nTry 'plovrecv --help'.\n", message.c_str());
+  return 2;
+}
+
+bool ParseCount(std::string_view text, int low, int high, int& value) {
+  if (text.empty() || text.size() > 9) return false;
+  int v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (v < low || v > high) return false;
+  value = v;
+  return true;
+}
+
+// HOST:PORT, with an IPv6 host in brackets; error says what is wrong.
+bool ParseListen(std::string_view text, ServerOptions& options, std::string& error) {
+  size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos || colon == 0) {
+    error = "--listen needs HOST:PORT";
+    return false;
+  }
+  std::string_view host = text.substr(0, colon);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+  }
+  std::string_view portText = text.substr(colon + 1);
+  int port = 0;
+  if (!ParseCount(portText, 0, 99999999, port)) {
+    error = "--listen needs HOST:PORT with a port number";
+    return false;
+  }
+  if (port > 65535) {
+    error = "port " + std::string(portText) + " out of range (0 to 65535)";
+    return false;
+  }
+  options.host = std::string(host);
+  options.port = static_cast<uint16_t>(port);
+  return true;
+}
+
+int Serve(ServerOptions options, const std::optional<HttpOptions>& http) {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::string error;
+  asio::io_context io(1);
+  Server server(io, options);
+  // The address first: a bad one is reported before any database is made.
+  if (!server.Listen(error)) {
+    Log("%s", error.c_str());
+    return 1;
+  }
+  auto store = OpenStore(options.db, options.store, error);
+  if (!store) {
+    Log("cannot open database %s: %s", DisplayDb(options.db).c_str(), error.c_str());
+    return 1;
+  }
+  server.Start(*store);
+  std::unique_ptr<DashboardServer> page;
+  if (http) {
+    page = std::make_unique<DashboardServer>(*http, options.db);
+    if (!StartPage(*page, *http)) {
+      store->Stop();
+      return 1;
+    }
+  }
+  io.run();
+  if (page) page->Stop();
+  store->Stop();
+  Log("stopped");
+  return 0;
+}
+
+int Export(int argc, char** argv) {
+  ServerOptions defaults;
+  std::string db = defaults.db;
+  ExportOptions options;
+  static const option kLong[] = {
+      {"db", required_argument, nullptr, 'd'},    {"format", required_argument, nullptr, 'f'},
+      {"since", required_argument, nullptr, 's'}, {"raw", no_argument, nullptr, 'r'},
+      {"help", no_argument, nullptr, 'h'},        {nullptr, 0, nullptr, 0}};
+  opterr = 0;
+  optind = 1;
+  int c;
+  while ((c = getopt_long(argc, argv, ":", kLong, nullptr)) != -1) {
+    std::string_view value = optarg != nullptr ? optarg : "";
+    switch (c) {
+      case 'd':
+        if (value.empty()) return UsageError("--db needs a path or URI");
+        db = std::string(value);
+        break;
+      case 'f':
+        if (value == "jsonl") {
+          options.format = ExportFormat::kJsonLines;
+        } else if (value == "csv") {
+          options.format = ExportFormat::kCsv;
+        } else {
+          return UsageError("--format needs jsonl or csv");
+        }
+        break;
+      case 's':
+        if (!NormaliseSince(value, options.since)) {
+          return UsageError("--since needs a UTC time such as 2026-12-12 or 2026-12-12T13:45:00Z");
+        }
+        break;
+      case 'r':
+        options.raw = true;
+        break;
+      case 'h':
+        PrintUsage(stdout);
+        return 0;
+      case ':':
+        return UsageError(std::string(argv[optind - 1]) + " needs a value");
+      default:
+        return UsageError("unknown argument " + std::string(argv[optind - 1]));
+    }
+  }
+  if (optind < argc) return UsageError("unknown argument " + std::string(argv[optind]));
+  std::string error;
+  if (ExportRegistrations(db, options, stdout, error) != 0) {
+    std::fprintf(stderr, "plovrecv: export from %s: %s\n", DisplayDb(db).c_str(), error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RunPlovrecv(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "export") return Export(argc - 1, argv + 1);
+  if (argc > 1 && std::string_view(argv[1]) == "dashboard") {
+    return RunDashboard(argc - 1, argv + 1);
+  }
+  ServerOptions options;
+  HttpOptions http;
+  http.withReceiver = true;
+  bool httpGiven = false;
+  enum {
+    kListen = 256,
+    kDb,
+    kDedupe,
+    kMaxConnections,
+    kMaxPerAddress,
+    kLogin,
+    kIdle,
+    kSession,
+    kStore,
+    kStop,
+    kVersion,
+    kHelp,
+    kHttp,
+    kHttpToken,
+    kHttpThreads
+  };
+  static const option kLong[] = {{"listen", required_argument, nullptr, kListen},
+                                 {"db", required_argument, nullptr, kDb},
+                                 {"dedupe-window", required_argument, nullptr, kDedupe},
+                                 {"max-connections", required_argument, nullptr, kMaxConnections},
+                                 {"max-per-address", required_argument, nullptr, kMaxPerAddress},
+                                 {"login-timeout", required_argument, nullptr, kLogin},
+                                 {"idle-timeout", required_argument, nullptr, kIdle},
+                                 {"session-timeout", required_argument, nullptr, kSession},
+                                 {"store-timeout", required_argument, nullptr, kStore},
+                                 {"stop-timeout", required_argument, nullptr, kStop},
+                                 {"http", required_argument, nullptr, kHttp},
+                                 {"http-token-file", required_argument, nullptr, kHttpToken},
+                                 {"http-threads", required_argument, nullptr, kHttpThreads},
+                                 {"version", no_argument, nullptr, kVersion},
+                                 {"help", no_argument, nullptr, kHelp},
+                                 {nullptr, 0, nullptr, 0}};
+  opterr = 0;
+  optind = 1;
+  int c;
+  std::string error;
+  int hours = 0;
+  while ((c = getopt_long(argc, argv, ":h", kLong, nullptr)) != -1) {
+    std::string_view value = optarg != nullptr ? optarg : "";
+    auto seconds = [&](const char* name, int& out) {
+      return ParseCount(value, 1, 86400, out)
+                 ? 0
+                 : UsageError(std::string(name) + " needs seconds from 1 to 86400");
+    };
+    int rc = 0;
+    switch (c) {
+      case kListen:
+        if (!ParseListen(value, options, error)) return UsageError(error);
+        break;
+      case kDb:
+        if (value.empty()) return UsageError("--db needs a path or URI");
+        options.db = std::string(value);
+        break;
+      case kDedupe:
+        if (!ParseCount(value, 0, 87600, hours)) {
+          return UsageError("--dedupe-window needs hours from 0 to 87600");
+        }
+        options.store.dedupeWindow = std::chrono::hours(hours);
+        break;
+      case kMaxConnections:
+        if (!ParseCount(value, 1, 100000, options.maxConnections)) {
+          return UsageError("--max-connections needs a number from 1 to 100000");
+        }
+        break;
+      case kMaxPerAddress:
+        if (!ParseCount(value, 1, 100000, options.maxPerAddress)) {
+          return UsageError("--max-per-address needs a number from 1 to 100000");
+        }
+        break;
+      case kLogin:
+        rc = seconds("--login-timeout", options.loginSeconds);
+        break;
+      case kIdle:
+        rc = seconds("--idle-timeout", options.idleSeconds);
+        break;
+      case kSession:
+        rc = seconds("--session-timeout", options.sessionSeconds);
+        break;
+      case kStore:
+        rc = seconds("--store-timeout", options.storeSeconds);
+        break;
+      case kStop:
+        rc = seconds("--stop-timeout", options.stopSeconds);
+        break;
+      case kHttp:
+        if (!ParseHttpAddress(value, http, error)) return UsageError(error);
+        httpGiven = true;
+        break;
+      case kHttpToken:
+        if (value.empty()) return UsageError("--http-token-file needs a path");
+        http.tokenFile = std::string(value);
+        break;
+      case kHttpThreads:
+        if (!ParseCount(value, 1, 64, http.threads)) {
+          return UsageError("--http-threads needs a number from 1 to 64");
+        }
+        break;
+      case kVersion:
+        std::printf("plovrecv %s\n", kPlovVersion);
+        return 0;
+      case 'h':
+      case kHelp:
+        PrintUsage(stdout);
+        return 0;
+      case ':':
+        return UsageError(std::string(argv[optind - 1]) + " needs a value");
+      default:
+        return UsageError("unknown argument " + std::string(argv[optind - 1]));
+    }
+    if (rc != 0) return rc;
+  }
+  if (optind < argc) return UsageError("unknown argument " + std::string(argv[optind]));
+  if (IsPostgresUri(options.db) && DisplayDb(options.db) != options.db) {
+    return UsageError(
+        "the database URI holds a password: put it in ~/.pgpass, PGPASSFILE or PGPASSWORD "
+        "instead");
+  }
+  if (!http.tokenFile.empty() && !httpGiven) {
+    return UsageError("--http-token-file goes with --http");
+  }
+  return Serve(options, httpGiven ? std::optional<HttpOptions>(http) : std::nullopt);
+}
+
+}  // namespace plovrecv

@@ -1,0 +1,56 @@
+#pragma once
+// The registrations schema, the same column names on every engine, and the
+// steps that bring an older database up to this version.
+//
+// Version 1: the registrations table without the re-send columns (no
+// schema_version table). Version 2: resendCount, lastResentAt, fileHash and
+// dedupeKey (unique; emptied once its card's re-send window has passed), and
+// the schema_version table.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plovrecv {
+
+enum class Engine { kSqlite, kPostgres };
+
+inline constexpr int kSchemaVersion = 2;
+
+// Column names are written quoted everywhere, so that PostgreSQL keeps their
+// case: "customerCode", not customercode.
+std::string Quoted(std::string_view name);
+
+// The statements that take a database at fromVersion (0: empty) to
+// kSchemaVersion, to be run in one transaction.
+std::vector<std::string> SchemaSteps(Engine engine, int fromVersion);
+
+// Empty when a database at version can be used, else why not.
+std::string RefuseVersion(int version);
+
+// INSERT of a registration that counts a re-send on the stored row when the
+// dedupe key is taken; returns "id" and "resendCount". Parameters in order:
+// receivedAt, customerCode, protocolType, blockSize, version, wellFormed, the
+// 28 fields, rawFile, fileHash, dedupeKey.
+std::string UpsertSql();
+inline constexpr int kUpsertParameters = 6 + 28 + 3;
+
+// Frees the dedupe key of a row whose window has passed: parameters
+// dedupeKey and the oldest receivedAt still inside the window.
+std::string ExpireKeySql();
+
+// Text for a text column: the CP437 bytes as UTF-8; NUL, which a text column
+// cannot hold on every engine, as U+FFFD. The exact bytes stay in rawFile.
+std::string ColumnText(std::string_view cp437);
+
+// Hex SHA-256 of the bytes.
+std::string Sha256Hex(std::string_view bytes);
+
+// The key that makes a re-sent card the same registration: customer code and
+// file together.
+std::string DedupeKey(std::string_view customerCode, std::string_view file);
+
+// receivedAt of `seconds` ago (ISO 8601 UTC, as the rows hold it).
+std::string UtcTimeAgo(long long seconds);
+
+}  // namespace plovrecv
