@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "read_connection.h"
 #include "support/dashboard_process.h"
 #include "support/plov_caller.h"
 #include "support/temp_dir.h"
@@ -123,6 +124,8 @@ class DashboardTest : public ::testing::Test {
       ASSERT_TRUE(Register(recv_->port(), CardFile(FixtureCard(i)), i % 2 ? 512 : 2048,
                            "0580" + std::to_string(i % kKinds)));
     }
+    // The first card once more, as after a lost acknowledgement: a re-send.
+    ASSERT_TRUE(Register(recv_->port(), CardFile(FixtureCard(0)), 512, "05800"));
     ASSERT_TRUE(recv_->WaitForLog("page on http://127.0.0.1:", 10000));
     std::string log = recv_->Log();
     size_t at = log.find("page on http://127.0.0.1:") + 25;
@@ -152,7 +155,7 @@ TEST_F(DashboardTest, StatsCountEveryChoiceOfTheForms) {
   ASSERT_TRUE(result);
   ASSERT_EQ(result->status, 200);
   const std::string& json = result->body;
-  EXPECT_NE(json.find("\"total\":60,\"today\":60,\"resends\":0"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"total\":60,\"today\":60,\"resends\":1"), std::string::npos) << json;
   EXPECT_NE(json.find("{\"protocolType\":2,\"blockSize\":512,\"count\":30}"), std::string::npos);
   EXPECT_NE(json.find("{\"protocolType\":2,\"blockSize\":2048,\"count\":30}"), std::string::npos);
   // 90 days, today last with every card.
@@ -319,10 +322,12 @@ TEST_F(DashboardTest, MetricsCountTheReceiversCalls) {
   ASSERT_TRUE(result);
   const std::string& text = result->body;
   EXPECT_NE(text.find("\nplovrecv_registrations 60\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("\nplovrecv_calls_total 60\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nplovrecv_registrations_resent 1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nplovrecv_calls_total 61\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\nplovrecv_stored_total 60\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("plovrecv_store_seconds_count 60\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("plovrecv_store_seconds_bucket{le=\"+Inf\"} 60\n"), std::string::npos);
+  EXPECT_NE(text.find("\nplovrecv_resends_total 1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("plovrecv_store_seconds_count 61\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("plovrecv_store_seconds_bucket{le=\"+Inf\"} 61\n"), std::string::npos);
 }
 
 TEST_F(DashboardTest, ReadsTheDatabaseOnly) {
@@ -335,6 +340,17 @@ TEST_F(DashboardTest, ReadsTheDatabaseOnly) {
     ASSERT_TRUE(del);
     EXPECT_NE(del->status, 200) << path;
   }
+  // The page's own connections refuse any change.
+  std::string error;
+  auto connection = plovrecv::OpenReadConnection(recv_->dbPath(), error);
+  ASSERT_TRUE(connection) << error;
+  for (const char* write : {"DELETE FROM registrations", "UPDATE registrations SET \"age\" = '1'",
+                            "CREATE TABLE t(x INTEGER)"}) {
+    EXPECT_FALSE(connection->Query(
+        write, {}, [](const plovrecv::ResultRow&) {}, error))
+        << write;
+  }
+
   DashboardProcess page(recv_->dbPath());
   ASSERT_NE(page.port(), 0) << page.Log();
   auto stats = Get("/api/stats", page.port());
