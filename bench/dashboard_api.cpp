@@ -149,6 +149,7 @@ void ApiTimings(const char* engine, const std::string& db, long rows) {
   }
   httplib::Client client("127.0.0.1", page.port());
   client.set_keep_alive(true);
+  client.set_tcp_nodelay(true);
   client.set_read_timeout(60, 0);
   struct Probe {
     const char* what;

@@ -301,8 +301,8 @@ bool DashboardQueries::Stats(const std::string& today, DashboardStats& stats, st
   if ((*connection)->HasColumn("resendCount")) {
     return (*connection)
         ->Query(
-            "SELECT COALESCE(SUM(\"resendCount\"), 0) FROM registrations", {},
-            [&](const ResultRow& row) { stats.resends = row.Integer(0); }, error);
+            "SELECT COALESCE(SUM(\"resendCount\"), 0) FROM registrations WHERE \"resendCount\" > 0",
+            {}, [&](const ResultRow& row) { stats.resends = row.Integer(0); }, error);
   }
   return true;
 }
@@ -325,14 +325,29 @@ bool DashboardQueries::Registrations(const RegistrationQuery& query, Registratio
   if (!query.text.empty()) {
     params.push_back(SqlParam::Text(ContainsPattern(query.text)));
     std::string p = "$" + std::to_string(params.size());
-    where +=
-        " AND (LOWER(TRIM(COALESCE(\"firstName\", '')) || ' ' || TRIM(COALESCE(\"lastName\", '')))"
-        " LIKE " +
-        p + " ESCAPE '\\'" +
-        " OR LOWER(TRIM(COALESCE(\"emailUser\", '')) || '@' || TRIM(COALESCE(\"emailDomain\", '')))"
-        " LIKE " +
-        p + " ESCAPE '\\'" + " OR LOWER(\"zip\") LIKE " + p + " ESCAPE '\\'" +
-        " OR LOWER(\"customerCode\") LIKE " + p + " ESCAPE '\\')";
+    // Each column on its own where it can be: an expression over two
+    // columns costs more per row than two plain comparisons.
+    std::vector<std::string> searched;
+    if (query.text.find('@') != std::string::npos) {
+      searched.push_back(
+          "TRIM(COALESCE(\"emailUser\", '')) || '@' || "
+          "TRIM(COALESCE(\"emailDomain\", ''))");
+    } else if (query.text.find(' ') != std::string::npos) {
+      searched.push_back(
+          "TRIM(COALESCE(\"firstName\", '')) || ' ' || "
+          "TRIM(COALESCE(\"lastName\", ''))");
+    } else {
+      for (const char* column :
+           {"firstName", "lastName", "emailUser", "emailDomain", "zip", "customerCode"}) {
+        searched.push_back(std::string("\"") + column + "\"");
+      }
+    }
+    where += " AND (";
+    for (size_t i = 0; i < searched.size(); ++i) {
+      if (i > 0) where += " OR ";
+      where += "LOWER(" + searched[i] + ") LIKE " + p + " ESCAPE '\\'";
+    }
+    where += ")";
   }
   params.push_back(SqlParam::Integer(kRegistrationsPerPage + 1));
   std::string limit = " LIMIT $" + std::to_string(params.size());

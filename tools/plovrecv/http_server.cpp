@@ -84,6 +84,9 @@ class DashboardServer::Impl {
     server_.set_read_timeout(kReadTimeoutSeconds, 0);
     server_.set_write_timeout(kWriteTimeoutSeconds, 0);
     server_.set_keep_alive_timeout(kKeepAliveSeconds);
+    // Headers and body go out in separate writes: without this, the second
+    // answer on a kept-alive connection waits for the client's delayed ACK.
+    server_.set_tcp_nodelay(true);
     server_.set_default_headers({
         {"Content-Security-Policy",
          "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; "
