@@ -132,6 +132,18 @@ class DashboardServer::Impl {
     server_.listen_after_bind();
     finished_ = true;
   }
+  // Counts the stored cards once before the first visitor asks, so that the
+  // first overview is as quick as the later ones.
+  void WarmUp() {
+    warmUp_ = std::thread([this] {
+      DashboardStats stats;
+      std::string error;
+      if (!queries_.Stats(UtcToday(), stats, error)) Log("http: database: %s", error.c_str());
+    });
+  }
+  void JoinWarmUp() {
+    if (warmUp_.joinable()) warmUp_.join();
+  }
   void Stop() {
     // stop() acts only once the server runs: wait for it to start or end.
     while (!server_.is_running() && !finished_) {
@@ -289,6 +301,7 @@ class DashboardServer::Impl {
   std::string chartJs_;
   SessionTable sessions_;
   std::atomic<bool> finished_{false};
+  std::thread warmUp_;
 };
 
 DashboardServer::DashboardServer(HttpOptions options, std::string database)
@@ -306,10 +319,12 @@ bool DashboardServer::Start(std::string& error) {
     return false;
   }
   thread_ = std::thread([this] { impl_->Run(); });
+  impl_->WarmUp();
   return true;
 }
 
 void DashboardServer::Stop() {
+  impl_->JoinWarmUp();
   if (thread_.joinable()) {
     impl_->Stop();
     thread_.join();
