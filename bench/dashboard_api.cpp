@@ -97,6 +97,7 @@ bool Fill(const std::string& db, long rows) {
     r.blockSize = i % 4 ? 2048 : 512;
     r.version = "1.6";
     r.file = testing_plov::CardFile(BenchCard(i));
+    r.deadline = Clock::now() + std::chrono::minutes(5);
     std::unique_lock<std::mutex> lock(mutex);
     done.wait(lock, [&] { return pending < 4096; });
     ++pending;
@@ -146,6 +147,17 @@ void ApiTimings(const char* engine, const std::string& db, long rows) {
   if (page.port() == 0) {
     std::fprintf(stderr, "the page did not start:\n%s", page.Log().c_str());
     return;
+  }
+  // The page counts the stored cards once when it starts.
+  for (int i = 0; i < 6000 && page.Log().find("registrations counted in") == std::string::npos;
+       ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::string log = page.Log();
+  size_t counted = log.find("http: ");
+  if (counted != std::string::npos) {
+    std::printf("  page start: %s",
+                log.substr(counted, log.find('\n', counted) - counted + 1).c_str());
   }
   httplib::Client client("127.0.0.1", page.port());
   client.set_keep_alive(true);
@@ -235,6 +247,7 @@ void CallsPerSecond(int seconds, int callers, int pollers) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   long rows = 100000;
   std::string engine = "both";
   int seconds = 10, callers = 50, pollers = 20;

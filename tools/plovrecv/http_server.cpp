@@ -138,7 +138,14 @@ class DashboardServer::Impl {
     warmUp_ = std::thread([this] {
       DashboardStats stats;
       std::string error;
-      if (!queries_.Stats(UtcToday(), stats, error)) Log("http: database: %s", error.c_str());
+      auto start = std::chrono::steady_clock::now();
+      if (!queries_.Stats(UtcToday(), stats, error)) {
+        Log("http: database: %s", error.c_str());
+        return;
+      }
+      Log("http: %lld registrations counted in %.0f ms", static_cast<long long>(stats.total),
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+              .count());
     });
   }
   void JoinWarmUp() {
