@@ -13,6 +13,7 @@
 #include "read_connection.h"
 #include "support/dashboard_process.h"
 #include "support/plov_caller.h"
+#include "support/postgres_server.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -112,6 +113,15 @@ std::map<std::string, long> ChartCounts(const std::string& json, const std::stri
     values = json.find_first_of(",]", values) + 1;
   }
   return counts;
+}
+
+// The number of registrations in a list answer.
+size_t count(const std::string& body) {
+  size_t n = 0;
+  for (size_t p = body.find("{\"id\":"); p != std::string::npos; p = body.find("{\"id\":", p + 1)) {
+    ++n;
+  }
+  return n;
 }
 
 class DashboardTest : public ::testing::Test {
@@ -232,14 +242,6 @@ TEST_F(DashboardTest, ListsLatestFirstFiftyAPageAndSearches) {
   EXPECT_NE(second->body.find("{\"id\":10,"), std::string::npos);
   EXPECT_EQ(second->body.find("{\"id\":11,"), std::string::npos);
 
-  auto count = [](const std::string& body) {
-    size_t n = 0;
-    for (size_t p = body.find("{\"id\":"); p != std::string::npos;
-         p = body.find("{\"id\":", p + 1)) {
-      ++n;
-    }
-    return n;
-  };
   struct Case {
     const char* query;
     size_t matches;
@@ -420,6 +422,53 @@ TEST_F(DashboardTest, ATokenGuardsThePageAndAnyOtherAddressNeedsOne) {
   ASSERT_TRUE(withCookie);
   EXPECT_EQ(withCookie->status, 200);
   EXPECT_EQ(guarded.Log().find(secret), std::string::npos) << "no token in the log";
+}
+
+// The same cards in PostgreSQL give the same answers: one set of queries
+// serves both engines.
+TEST_F(DashboardTest, PostgresGivesTheSameAnswers) {
+  testing_pc::PostgresServer pg;
+  ASSERT_TRUE(pg.started()) << pg.error();
+  {
+    RecvProcess recv({"--db", pg.Uri()});
+    ASSERT_TRUE(recv.started()) << recv.Log();
+    for (int i = 0; i < kCards; ++i) {
+      ASSERT_TRUE(Register(recv.port(), CardFile(FixtureCard(i)), i % 2 ? 512 : 2048,
+                           "0580" + std::to_string(i % kKinds)));
+    }
+    ASSERT_TRUE(Register(recv.port(), CardFile(FixtureCard(0)), 512, "05800"));
+    EXPECT_EQ(recv.Stop(), 0) << recv.Log();
+  }
+  DashboardProcess page(pg.Uri());
+  ASSERT_NE(page.port(), 0) << page.Log();
+  auto sqlite = Get("/api/stats");
+  auto postgres = Get("/api/stats", page.port());
+  ASSERT_TRUE(sqlite && postgres);
+  EXPECT_EQ(postgres->body, sqlite->body);
+  for (const char* query : {"", "?page=2", "?q=card1", "?q=CARD1%20SMITH", "?q=user7@example",
+                            "?q=62703", "?q=%25", "?q=_", "?since=2999-01-01"}) {
+    auto a = Get(std::string("/api/registrations") + query);
+    auto b = Get(std::string("/api/registrations") + query, page.port());
+    ASSERT_TRUE(a && b) << query;
+    EXPECT_EQ(b->status, 200) << query << ": " << b->body;
+    EXPECT_EQ(count(b->body), count(a->body)) << query << ": " << b->body;
+  }
+  auto card = Get("/api/registrations/60", page.port());
+  ASSERT_TRUE(card);
+  EXPECT_NE(card->body.find("\"firstName\":\"\\u003cscript\\u003ealert(1)"), std::string::npos)
+      << card->body;
+  EXPECT_NE(card->body.find("\"resendCount\":0"), std::string::npos);
+  auto raw = Get("/api/registrations/60/raw", page.port());
+  ASSERT_TRUE(raw);
+  EXPECT_EQ(raw->body, CardFile(FixtureCard(kCards - 1)));
+  std::string error;
+  auto connection = plovrecv::OpenReadConnection(pg.Uri(), error);
+  ASSERT_TRUE(connection) << error;
+  EXPECT_FALSE(connection->Query(
+      "DELETE FROM registrations", {}, [](const plovrecv::ResultRow&) {}, error));
+  auto first = Get("/api/registrations/1", page.port());
+  ASSERT_TRUE(first);
+  EXPECT_NE(first->body.find("\"resendCount\":1"), std::string::npos) << first->body;
 }
 
 // The page in headless Chromium: it loads without errors, draws every chart
