@@ -4,8 +4,16 @@
 // acknowledged registration stored once, none lost, none doubled.
 //
 //   bench_plovrecv_load [--callers N] [--seconds S] [--block-size B]
+//                       [--receivers R] [--postgres] [--resend] [--cards N]
+//
+// --postgres runs a throw-away PostgreSQL server (fsync on) that all R
+// receivers share;
+// --resend sends every card twice (the second call a re-send of the first);
+// --cards stops after that many different cards instead of after S seconds.
 
+#ifndef ASIO_STANDALONE
 #define ASIO_STANDALONE
+#endif
 
 #include <fcntl.h>
 #include <signal.h>
@@ -28,6 +36,8 @@
 #include <thread>
 #include <vector>
 
+#include "registration_reader.h"
+#include "support/postgres_server.h"
 #include "transfer/block_codec.h"
 #include "transfer/login_line.h"
 
@@ -36,6 +46,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Totals {
+  bool resend = false;
+  long cardLimit = 0;  // 0: until the time is up
+  long cardsStarted = 0;
   long acked = 0;
   long failed = 0;
   std::vector<double> latencyMs;
@@ -95,9 +108,13 @@ class BenchCaller : public std::enable_shared_from_this<BenchCaller> {
 
   void Call() {
     if (Clock::now() >= end_) return;
-    char name[32];
-    std::snprintf(name, sizeof name, "C%03dN%07ld", number_, serial_++);
-    name_ = name;
+    if (!again_) {
+      if (totals_.cardLimit > 0 && totals_.cardsStarted >= totals_.cardLimit) return;
+      ++totals_.cardsStarted;
+      char name[32];
+      std::snprintf(name, sizeof name, "C%03dN%07ld", number_, serial_++);
+      name_ = name;
+    }
     Prepare(CardFile(name_));
     started_ = Clock::now();
     socket_ = asio::ip::tcp::socket(io_);
@@ -169,6 +186,7 @@ class BenchCaller : public std::enable_shared_from_this<BenchCaller> {
         std::chrono::duration<double, std::milli>(Clock::now() - started_).count());
     std::error_code ignored;
     socket_.close(ignored);
+    again_ = totals_.resend && !again_;
     Call();
   }
 
@@ -187,6 +205,7 @@ class BenchCaller : public std::enable_shared_from_this<BenchCaller> {
   Clock::time_point end_;
   Totals& totals_;
   long serial_ = 0;
+  bool again_ = false;  // the next call sends the same card again
   std::string name_;
   std::string login_;
   std::vector<std::string> blocks_;
@@ -208,86 +227,123 @@ int main(int argc, char** argv) {
   int callers = 200;
   int seconds = 10;
   int blockSize = 2048;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  int receivers = 1;
+  bool postgres = false;
+  Totals totals;
+  for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "--callers") callers = std::atoi(argv[i + 1]);
-    if (arg == "--seconds") seconds = std::atoi(argv[i + 1]);
-    if (arg == "--block-size") blockSize = std::atoi(argv[i + 1]);
+    const char* value = i + 1 < argc ? argv[i + 1] : "0";
+    if (arg == "--postgres") {
+      postgres = true;
+      continue;
+    }
+    if (arg == "--resend") {
+      totals.resend = true;
+      continue;
+    }
+    if (arg == "--callers") callers = std::atoi(value);
+    if (arg == "--seconds") seconds = std::atoi(value);
+    if (arg == "--block-size") blockSize = std::atoi(value);
+    if (arg == "--receivers") receivers = std::max(1, std::atoi(value));
+    if (arg == "--cards") totals.cardLimit = std::atol(value);
+    ++i;
   }
 
   char dirTemplate[] = "/tmp/plovrecv-bench-XXXXXX";
   if (mkdtemp(dirTemplate) == nullptr) return 1;
   std::string dir = dirTemplate;
+  std::unique_ptr<testing_pc::PostgresServer> server;
   std::string db = dir + "/bench.db";
-  std::string log = dir + "/recv.log";
+  if (postgres) {
+    server = std::make_unique<testing_pc::PostgresServer>(/*durable=*/true);
+    if (!server->started()) {
+      std::fprintf(stderr, "PostgreSQL: %s\n", server->error().c_str());
+      return 1;
+    }
+    db = server->Uri();
+  }
   std::string binary = std::string(PLOV_BIN_DIR) + "/plovrecv";
-  std::vector<std::string> args = {binary,
-                                   "--listen",
-                                   "127.0.0.1:0",
-                                   "--db",
-                                   db,
-                                   "--max-connections",
-                                   std::to_string(callers + 50)};
-  std::vector<char*> argvRecv;
-  for (auto& a : args) argvRecv.push_back(a.data());
-  argvRecv.push_back(nullptr);
-  int logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(logFd, STDERR_FILENO);
-    execv(argvRecv[0], argvRecv.data());
-    _exit(127);
-  }
-  close(logFd);
-  unsigned port = 0;
-  for (int i = 0; i < 500 && port == 0; ++i) {
-    std::string text = ReadFile(log);
-    size_t at = text.find("listening on 127.0.0.1:");
-    if (at != std::string::npos) port = static_cast<unsigned>(std::atoi(text.c_str() + at + 23));
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (port == 0) {
-    std::fprintf(stderr, "plovrecv did not start:\n%s", ReadFile(log).c_str());
-    return 1;
+  std::vector<pid_t> pids;
+  std::vector<unsigned> ports;
+  for (int r = 0; r < receivers; ++r) {
+    std::string log = dir + "/recv" + std::to_string(r) + ".log";
+    std::vector<std::string> args = {binary,
+                                     "--listen",
+                                     "127.0.0.1:0",
+                                     "--db",
+                                     db,
+                                     "--max-connections",
+                                     std::to_string(callers + 50),
+                                     "--max-per-address",
+                                     std::to_string(callers + 50)};
+    std::vector<char*> argvRecv;
+    for (auto& a : args) argvRecv.push_back(a.data());
+    argvRecv.push_back(nullptr);
+    int logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(logFd, STDERR_FILENO);
+      execv(argvRecv[0], argvRecv.data());
+      _exit(127);
+    }
+    close(logFd);
+    pids.push_back(pid);
+    unsigned port = 0;
+    for (int i = 0; i < 1000 && port == 0; ++i) {
+      std::string text = ReadFile(log);
+      size_t at = text.find("listening on 127.0.0.1:");
+      if (at != std::string::npos && text.find("taking calls") != std::string::npos) {
+        port = static_cast<unsigned>(std::atoi(text.c_str() + at + 23));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (port == 0) {
+      std::fprintf(stderr, "plovrecv did not start:\n%s", ReadFile(log).c_str());
+      return 1;
+    }
+    ports.push_back(port);
   }
 
   asio::io_context io(1);
-  asio::ip::tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"),
-                                   static_cast<uint16_t>(port));
-  Totals totals;
   auto start = Clock::now();
   auto end = start + std::chrono::seconds(seconds);
   std::vector<std::shared_ptr<BenchCaller>> all;
   for (int c = 0; c < callers; ++c) {
+    asio::ip::tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"),
+                                     static_cast<uint16_t>(ports[c % ports.size()]));
     all.push_back(std::make_shared<BenchCaller>(io, endpoint, c, blockSize, end, totals));
     all.back()->Call();
   }
   io.run();
   double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
 
-  kill(pid, SIGTERM);
   int status = 0;
-  waitpid(pid, &status, 0);
-
-  // What is stored, as `plovrecv export` gives it: one line per registration.
-  std::string exported = dir + "/export.jsonl";
-  std::string command = binary + " export --db " + db + " > " + exported;
-  if (std::system(command.c_str()) != 0) {
-    std::fprintf(stderr, "export failed\n");
-    return 1;
+  for (pid_t pid : pids) {
+    kill(pid, SIGTERM);
+    int one = 0;
+    waitpid(pid, &one, 0);
+    if (!WIFEXITED(one) || WEXITSTATUS(one) != 0) status = WIFEXITED(one) ? WEXITSTATUS(one) : -1;
   }
+
+  // What is stored: one row per registration, with its re-send count.
+  std::string error;
+  auto reader = plovrecv::RegistrationReader::Open(db, error);
   long rows = 0;
+  long resends = 0;
   std::set<std::string> stored;
-  std::istringstream lines(ReadFile(exported));
-  const std::string key = "\"firstName\":\"";
-  for (std::string line; std::getline(lines, line);) {
-    ++rows;
-    size_t at = line.find(key);
-    if (at == std::string::npos) continue;
-    at += key.size();
-    std::string name = line.substr(at, line.find('"', at) - at);
-    name.erase(name.find_last_not_of(' ') + 1);
-    stored.insert(name);
+  if (!reader || !reader->Query(
+                     "SELECT \"firstName\", \"resendCount\" FROM registrations", {},
+                     [&](const plovrecv::QueryRow& row) {
+                       ++rows;
+                       std::string name(row.values[0].value_or(""));
+                       name.erase(name.find_last_not_of(' ') + 1);
+                       stored.insert(name);
+                       resends += std::atol(std::string(row.values[1].value_or("0")).c_str());
+                       return true;
+                     },
+                     error)) {
+    std::fprintf(stderr, "reading the database: %s\n", error.c_str());
+    return 1;
   }
   long distinct = static_cast<long>(stored.size());
   long lost = 0;
@@ -298,18 +354,23 @@ int main(int argc, char** argv) {
     if (totals.latencyMs.empty()) return 0.0;
     return totals.latencyMs[static_cast<size_t>(p * (totals.latencyMs.size() - 1))];
   };
+  std::printf("engine                        %s\n", postgres ? "PostgreSQL" : "SQLite");
+  std::printf("receivers                     %d\n", receivers);
   std::printf("callers                       %d\n", callers);
   std::printf("block size                    %d\n", blockSize);
   std::printf("run time                      %.2f s\n", elapsed);
-  std::printf("registrations acknowledged    %ld\n", totals.acked);
-  std::printf("registrations stored          %ld\n", rows);
+  std::printf("calls acknowledged            %ld\n", totals.acked);
+  std::printf("registrations stored (rows)   %ld\n", rows);
+  std::printf("re-sends counted on rows      %ld\n", resends);
   std::printf("stored per second             %.0f\n", static_cast<double>(rows) / elapsed);
+  std::printf("acknowledged calls per second %.0f\n", static_cast<double>(totals.acked) / elapsed);
   std::printf("calls failed                  %ld\n", totals.failed);
   std::printf("acknowledged but not stored   %ld\n", lost);
   std::printf("stored more than once         %ld\n", rows - distinct);
-  std::printf("stored, not acknowledged      %ld\n", distinct - (totals.acked - lost));
   std::printf("call latency p50 / p99        %.2f / %.2f ms\n", percentile(0.5), percentile(0.99));
-  std::printf("plovrecv exit status          %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  std::printf("plovrecv exit status          %d\n", status);
+  reader.reset();
+  server.reset();
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
   return lost == 0 && rows == distinct ? 0 : 1;

@@ -7,7 +7,7 @@ packages=(
   libncurses-dev libsqlite3-dev libcups2-dev libasio-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   tmux socat cups cups-client cups-bsd time
-  postgresql libpq-dev libcpp-httplib-dev libjs-chart.js chromium
+  postgresql libpq-dev libssl-dev libcpp-httplib-dev libjs-chart.js chromium
   printer-driver-cups-pdf poppler-utils
   mandoc lintian dpkg-dev fakeroot file systemd
 )

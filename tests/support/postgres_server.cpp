@@ -17,7 +17,7 @@ const char* kBinDirs[] = {"/usr/lib/postgresql/15/bin", "/usr/lib/postgresql/16/
 
 }  // namespace
 
-PostgresServer::PostgresServer() {
+PostgresServer::PostgresServer(bool durable) : durable_(durable) {
   for (const char* dir : kBinDirs) {
     if (std::filesystem::exists(std::string(dir) + "/initdb")) {
       bin_ = dir;

@@ -10,7 +10,9 @@ namespace testing_pc {
 
 class PostgresServer {
  public:
-  PostgresServer();
+  // durable: fsync on, as a production server runs (for figures); off by
+  // default, since the data is thrown away.
+  explicit PostgresServer(bool durable = false);
   ~PostgresServer();
   PostgresServer(const PostgresServer&) = delete;
   PostgresServer& operator=(const PostgresServer&) = delete;
@@ -34,6 +36,7 @@ class PostgresServer {
   std::string bin_;
   std::string dir_;
   std::string owner_;  // the user the server runs as; empty: ourselves
+  bool durable_ = false;
   bool running_ = false;
   std::string error_;
 };

@@ -58,7 +58,7 @@ std::optional<std::string> PurchaseDateIso(std::string_view purchaseDate) {
   bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   int days = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
   if (day > days) return std::nullopt;
-  char text[16];
+  char text[32];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
   return std::string(text);
 }

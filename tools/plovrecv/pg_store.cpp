@@ -203,12 +203,7 @@ void PgStore::CommitBatch(std::deque<Item>& batch) {
 
 bool PgStore::Insert(const StoredRegistration& r, StoreOutcome& outcome) {
   std::string key = DedupeKey(r.customerCode, r.file);
-  PgParams expire;
-  expire.Text(key);
-  expire.Text(UtcTimeAgo(options_.dedupeWindow.count()));
-  PgResult expired = expire.Run(conn_.get(), ExpireKeySql());
-  if (!expired || PQresultStatus(expired.get()) != PGRES_COMMAND_OK) return false;
-
+  std::string windowStart = UtcTimeAgo(options_.dedupeWindow.count());
   static const std::string upsert = UpsertSql();
   CardFields card = SplitCardDataFile(r.file);
   PgParams p;
@@ -228,14 +223,25 @@ bool PgStore::Insert(const StoredRegistration& r, StoreOutcome& outcome) {
   p.Bytes(r.file);
   p.Text(Sha256Hex(r.file));
   p.Text(key);
-  PgResult result = p.Run(conn_.get(), upsert);
-  if (!result || PQresultStatus(result.get()) != PGRES_TUPLES_OK || PQntuples(result.get()) != 1) {
-    return false;
+  p.Text(windowStart);
+  // Twice at most: a key held by a row from before the window is freed, and
+  // the registration inserted as a new one.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    PgResult result = p.Run(conn_.get(), upsert);
+    if (!result || PQresultStatus(result.get()) != PGRES_TUPLES_OK) return false;
+    if (PQntuples(result.get()) == 1) {
+      outcome.id = std::atoll(PQgetvalue(result.get(), 0, 0));
+      outcome.resent = std::atoi(PQgetvalue(result.get(), 0, 1)) > 0;
+      outcome.stored = true;
+      return true;
+    }
+    PgParams expire;
+    expire.Text(key);
+    expire.Text(windowStart);
+    PgResult expired = expire.Run(conn_.get(), ExpireKeySql());
+    if (!expired || PQresultStatus(expired.get()) != PGRES_COMMAND_OK) return false;
   }
-  outcome.id = std::atoll(PQgetvalue(result.get(), 0, 0));
-  outcome.resent = std::atoi(PQgetvalue(result.get(), 0, 1)) > 0;
-  outcome.stored = true;
-  return true;
+  return false;
 }
 
 }  // namespace plovrecv

@@ -69,14 +69,15 @@ std::string UpsertSql() {
   for (const char* name : kCardFieldNames) columns += ", " + Quoted(name);
   columns += ", \"rawFile\", \"fileHash\", \"dedupeKey\"";
   std::string values;
-  for (int i = 1; i <= kUpsertParameters; ++i) {
+  for (int i = 1; i < kUpsertParameters; ++i) {
     values += (i > 1 ? ", $" : "$") + std::to_string(i);
   }
   return "INSERT INTO registrations(" + columns + ") VALUES(" + values +
          ") ON CONFLICT(\"dedupeKey\") DO UPDATE SET "
          "\"resendCount\" = registrations.\"resendCount\" + 1, "
          "\"lastResentAt\" = excluded.\"receivedAt\" "
-         "RETURNING \"id\", \"resendCount\"";
+         "WHERE registrations.\"receivedAt\" >= $" +
+         std::to_string(kUpsertParameters) + " RETURNING \"id\", \"resendCount\"";
 }
 
 std::string ExpireKeySql() {

@@ -29,11 +29,13 @@ std::vector<std::string> SchemaSteps(Engine engine, int fromVersion);
 std::string RefuseVersion(int version);
 
 // INSERT of a registration that counts a re-send on the stored row when the
-// dedupe key is taken; returns "id" and "resendCount". Parameters in order:
+// dedupe key is taken by a row received at or after the window's start;
+// returns "id" and "resendCount", or no row when the key's row is older (then
+// free the key with ExpireKeySql and insert again). Parameters in order:
 // receivedAt, customerCode, protocolType, blockSize, version, wellFormed, the
-// 28 fields, rawFile, fileHash, dedupeKey.
+// 28 fields, rawFile, fileHash, dedupeKey, the window's start.
 std::string UpsertSql();
-inline constexpr int kUpsertParameters = 6 + 28 + 3;
+inline constexpr int kUpsertParameters = 6 + 28 + 3 + 1;
 
 // Frees the dedupe key of a row whose window has passed: parameters
 // dedupeKey and the oldest receivedAt still inside the window.

@@ -193,18 +193,15 @@ void SqliteStore::CommitBatch(std::deque<Item>& batch) {
 
 bool SqliteStore::Insert(const StoredRegistration& r, StoreOutcome& outcome) {
   std::string key = DedupeKey(r.customerCode, r.file);
-  sqlite3_stmt* e = expire_.get();
-  bool ok = BindText(e, 1, key) && BindText(e, 2, UtcTimeAgo(options_.dedupeWindow.count())) &&
-            StepDone(e);
-  if (!ok) return false;
-
+  std::string windowStart = UtcTimeAgo(options_.dedupeWindow.count());
   sqlite3_stmt* s = upsert_.get();
   sqlite3_clear_bindings(s);
   CardFields card = SplitCardDataFile(r.file);
-  ok = BindText(s, 1, r.receivedAt) && BindText(s, 2, ColumnText(r.customerCode)) &&
-       sqlite3_bind_int(s, 3, r.protocolType) == SQLITE_OK &&
-       sqlite3_bind_int(s, 4, r.blockSize) == SQLITE_OK && BindText(s, 5, ColumnText(r.version)) &&
-       sqlite3_bind_int(s, 6, card.wellFormed ? 1 : 0) == SQLITE_OK;
+  bool ok = BindText(s, 1, r.receivedAt) && BindText(s, 2, ColumnText(r.customerCode)) &&
+            sqlite3_bind_int(s, 3, r.protocolType) == SQLITE_OK &&
+            sqlite3_bind_int(s, 4, r.blockSize) == SQLITE_OK &&
+            BindText(s, 5, ColumnText(r.version)) &&
+            sqlite3_bind_int(s, 6, card.wellFormed ? 1 : 0) == SQLITE_OK;
   int index = 7;
   for (const auto& field : card.fields) {
     if (ok && field) ok = BindText(s, index, ColumnText(*field));
@@ -213,17 +210,26 @@ bool SqliteStore::Insert(const StoredRegistration& r, StoreOutcome& outcome) {
   ok = ok &&
        sqlite3_bind_blob(s, index, r.file.data(), static_cast<int>(r.file.size()),
                          SQLITE_TRANSIENT) == SQLITE_OK &&
-       BindText(s, index + 1, Sha256Hex(r.file)) && BindText(s, index + 2, key);
+       BindText(s, index + 1, Sha256Hex(r.file)) && BindText(s, index + 2, key) &&
+       BindText(s, index + 3, windowStart);
   if (!ok) return false;
-  int rc = sqlite3_step(s);
-  if (rc == SQLITE_ROW) {
-    outcome.id = sqlite3_column_int64(s, 0);
-    outcome.resent = sqlite3_column_int(s, 1) > 0;
-    outcome.stored = true;
-    rc = sqlite3_step(s);
+  // Twice at most: a key held by a row from before the window is freed, and
+  // the registration inserted as a new one.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) {
+      outcome.id = sqlite3_column_int64(s, 0);
+      outcome.resent = sqlite3_column_int(s, 1) > 0;
+      outcome.stored = true;
+      rc = sqlite3_step(s);
+    }
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE) return false;
+    if (outcome.stored) return true;
+    sqlite3_stmt* e = expire_.get();
+    if (!BindText(e, 1, key) || !BindText(e, 2, windowStart) || !StepDone(e)) return false;
   }
-  sqlite3_reset(s);
-  return rc == SQLITE_DONE && outcome.stored;
+  return false;
 }
 
 }  // namespace plovrecv
