@@ -39,7 +39,7 @@ if [ -x "$bin/plovrecv" ] && [ -x "$bin/plovmodem" ]; then
   # receiver's "listening on" line says which.
   : >"$run_dir/plovrecv.start.log"
   "$bin/plovrecv" --listen "127.0.0.1:${PLOVRECV_PORT:-0}" --db "$run_dir/registrations.db" \
-    2> >(tee -a "$run_dir/plovrecv.start.log" >>"$run_dir/plovrecv.log") &
+    --http "127.0.0.1:${PLOVRECV_HTTP_PORT:-0}" 2> >(tee -a "$run_dir/plovrecv.start.log" >>"$run_dir/plovrecv.log") &
   pids+=($!)
   port=""
   for _ in $(seq 100); do
@@ -52,6 +52,12 @@ if [ -x "$bin/plovrecv" ] && [ -x "$bin/plovmodem" ]; then
     echo "The receiving system did not start; see $run_dir/plovrecv.log" >&2
     exit 1
   fi
+  for _ in $(seq 50); do
+    page="$(sed -n 's/.*page on \(http:[^ ]*\).*/\1/p' "$run_dir/plovrecv.start.log")"
+    [ -n "$page" ] && break
+    sleep 0.1
+  done
+  echo "The publisher's page (registrations, charts): ${page:-see $run_dir/plovrecv.log}" >&2
   # The modem connects the card's receiver number (the one the card dials,
   # with or without an outside-line prefix) to the receiving system; the
   # build keeps the number in build/receiver-number.

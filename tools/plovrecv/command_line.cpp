@@ -5,9 +5,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "dashboard_command.h"
 #include "log.h"
 #include "plov_version.h"
 #include "registration_export.h"
@@ -24,6 +27,7 @@ void PrintUsage(std::FILE* out) {
       out,
       "usage: plovrecv [OPTION]...\n"
       "       plovrecv export [--db DB] [--format jsonl|csv] [--since ISO-TIME] [--raw]\n"
+      "       plovrecv dashboard [--db DB] [--http HOST:PORT] [--http-token-file PATH]\n"
       "Receives registrations by the PLOV protocol and stores each one before it is\n"
       "acknowledged. DB is an SQLite file or a PostgreSQL URI (postgresql://USER@HOST:PORT/NAME;\n"
       "the password from ~/.pgpass, PGPASSFILE or PGPASSWORD, never in the URI).\n"
@@ -43,6 +47,7 @@ void PrintUsage(std::FILE* out) {
       "                              is NAKed; nothing is stored after it (default %d)\n"
       "  --stop-timeout SECONDS      on SIGTERM, longest wait for calls in progress\n"
       "                              (default %d)\n"
+      "%s"
       "  --version                   print the version and exit\n"
       "  --help                      print this help and exit\n"
       "\n"
@@ -57,8 +62,8 @@ void PrintUsage(std::FILE* out) {
       d.host.c_str(), static_cast<unsigned>(d.port), d.db.c_str(),
       static_cast<long long>(d.store.dedupeWindow.count() / 3600), d.maxConnections,
       d.maxPerAddress, d.loginSeconds, d.idleSeconds, d.sessionSeconds, d.storeSeconds,
-      d.stopSeconds, d.limits.maxLoginLines, d.limits.maxBlockLines, d.limits.maxFileBytes,
-      kMinBlockSize, kMaxBlockSize);
+      d.stopSeconds, kHttpOptionsHelp, d.limits.maxLoginLines, d.limits.maxBlockLines,
+      d.limits.maxFileBytes, kMinBlockSize, kMaxBlockSize);
 }
 
 int UsageError(const std::string& message) {
@@ -104,7 +109,7 @@ bool ParseListen(std::string_view text, ServerOptions& options, std::string& err
   return true;
 }
 
-int Serve(ServerOptions options) {
+int Serve(ServerOptions options, const std::optional<HttpOptions>& http) {
   std::signal(SIGPIPE, SIG_IGN);
   std::string error;
   asio::io_context io(1);
@@ -120,7 +125,16 @@ int Serve(ServerOptions options) {
     return 1;
   }
   server.Start(*store);
+  std::unique_ptr<DashboardServer> page;
+  if (http) {
+    page = std::make_unique<DashboardServer>(*http, options.db);
+    if (!StartPage(*page, *http)) {
+      store->Stop();
+      return 1;
+    }
+  }
   io.run();
+  if (page) page->Stop();
   store->Stop();
   Log("stopped");
   return 0;
@@ -183,7 +197,13 @@ int Export(int argc, char** argv) {
 
 int RunPlovrecv(int argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]) == "export") return Export(argc - 1, argv + 1);
+  if (argc > 1 && std::string_view(argv[1]) == "dashboard") {
+    return RunDashboard(argc - 1, argv + 1);
+  }
   ServerOptions options;
+  HttpOptions http;
+  http.withReceiver = true;
+  bool httpGiven = false;
   enum {
     kListen = 256,
     kDb,
@@ -196,7 +216,10 @@ int RunPlovrecv(int argc, char** argv) {
     kStore,
     kStop,
     kVersion,
-    kHelp
+    kHelp,
+    kHttp,
+    kHttpToken,
+    kHttpThreads
   };
   static const option kLong[] = {{"listen", required_argument, nullptr, kListen},
                                  {"db", required_argument, nullptr, kDb},
@@ -208,6 +231,9 @@ int RunPlovrecv(int argc, char** argv) {
                                  {"session-timeout", required_argument, nullptr, kSession},
                                  {"store-timeout", required_argument, nullptr, kStore},
                                  {"stop-timeout", required_argument, nullptr, kStop},
+                                 {"http", required_argument, nullptr, kHttp},
+                                 {"http-token-file", required_argument, nullptr, kHttpToken},
+                                 {"http-threads", required_argument, nullptr, kHttpThreads},
                                  {"version", no_argument, nullptr, kVersion},
                                  {"help", no_argument, nullptr, kHelp},
                                  {nullptr, 0, nullptr, 0}};
@@ -263,6 +289,19 @@ int RunPlovrecv(int argc, char** argv) {
       case kStop:
         rc = seconds("--stop-timeout", options.stopSeconds);
         break;
+      case kHttp:
+        if (!ParseHttpAddress(value, http, error)) return UsageError(error);
+        httpGiven = true;
+        break;
+      case kHttpToken:
+        if (value.empty()) return UsageError("--http-token-file needs a path");
+        http.tokenFile = std::string(value);
+        break;
+      case kHttpThreads:
+        if (!ParseCount(value, 1, 64, http.threads)) {
+          return UsageError("--http-threads needs a number from 1 to 64");
+        }
+        break;
       case kVersion:
         std::printf("plovrecv %s\n", kPlovVersion);
         return 0;
@@ -283,7 +322,10 @@ int RunPlovrecv(int argc, char** argv) {
         "the database URI holds a password: put it in ~/.pgpass, PGPASSFILE or PGPASSWORD "
         "instead");
   }
-  return Serve(options);
+  if (!http.tokenFile.empty() && !httpGiven) {
+    return UsageError("--http-token-file goes with --http");
+  }
+  return Serve(options, httpGiven ? std::optional<HttpOptions>(http) : std::nullopt);
 }
 
 }  // namespace plovrecv

@@ -1,6 +1,7 @@
 #include "connection.h"
 
 #include "log.h"
+#include "receiver_metrics.h"
 #include "server.h"
 #include "transfer/block_codec.h"
 
@@ -40,6 +41,7 @@ Connection::Connection(asio::ip::tcp::socket socket, uint64_t number, Server& se
 
 void Connection::Start() {
   Log("#%llu call from %s", static_cast<unsigned long long>(number_), peer_.c_str());
+  Metrics().Call();
   std::error_code ignored;
   socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
   ArmDeadline(std::chrono::seconds(server_.options().sessionSeconds));
@@ -127,6 +129,9 @@ void Connection::Process() {
       } else if (session_.reply().size() == 1 && session_.reply()[0] == char(plov::kNak)) {
         Log("#%llu NAK: %s", static_cast<unsigned long long>(number_),
             std::string(session_.reason()).c_str());
+        Metrics().Nak(std::string(session_.reason()));
+      } else if (session_.reply().size() == 1 && session_.reply()[0] == char(plov::kAck)) {
+        Metrics().Ack();
       }
       Send(session_.reply());
       return;
@@ -180,6 +185,7 @@ void Connection::Store() {
   // released on the writer thread; the work guard keeps the network loop
   // running until the answer is in, even while the server stops.
   auto work = asio::make_work_guard(server_.io());
+  storeStarted_ = std::chrono::steady_clock::now();
   server_.store().Submit(std::move(registration), [self = shared_from_this(), work,
                                                    ticket](const StoreOutcome& outcome) mutable {
     asio::io_context& io = self->server_.io();
@@ -194,6 +200,18 @@ void Connection::Stored(uint64_t ticket, const StoreOutcome& outcome) {
   storeWait_.cancel();
   std::string_view reply = session_.Stored(outcome.stored);
   const ReceivedFile& file = session_.file();
+  Metrics().StoreLatency(
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - storeStarted_).count());
+  if (outcome.stored) {
+    Metrics().Ack();
+    if (outcome.resent) {
+      Metrics().Resent();
+    } else {
+      Metrics().Stored();
+    }
+  } else {
+    Metrics().Nak(std::string(session_.reason()));
+  }
   if (outcome.stored && outcome.resent) {
     Log("#%llu re-sent registration %lld from %s: counted on its row",
         static_cast<unsigned long long>(number_), static_cast<long long>(outcome.id),

@@ -56,6 +56,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::string peer_;
   bool closed_ = false;
   bool stopping_ = false;
+  std::chrono::steady_clock::time_point storeStarted_;  // when the file went to the store
 };
 
 // Bytes from the line made safe for a log line: printable ASCII as it is,

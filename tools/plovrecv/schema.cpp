@@ -43,6 +43,10 @@ std::vector<std::string> SchemaSteps(Engine engine, int fromVersion) {
     steps.push_back("CREATE UNIQUE INDEX registrations_dedupe ON registrations(\"dedupeKey\")");
     steps.push_back(
         "CREATE INDEX IF NOT EXISTS registrations_received ON registrations(\"receivedAt\")");
+    // The page sums the re-sends often; few rows have any.
+    steps.push_back(
+        "CREATE INDEX IF NOT EXISTS registrations_resent ON registrations(\"resendCount\") "
+        "WHERE \"resendCount\" > 0");
     steps.push_back("CREATE TABLE IF NOT EXISTS schema_version(version INTEGER NOT NULL)");
     steps.push_back("DELETE FROM schema_version");
     steps.push_back("INSERT INTO schema_version(version) VALUES(" + std::to_string(kSchemaVersion) +

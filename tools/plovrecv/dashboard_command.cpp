@@ -1,0 +1,146 @@
+#include "dashboard_command.h"
+
+#include <getopt.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdio>
+
+#include "log.h"
+#include "read_connection.h"
+#include "registration_store.h"
+#include "server.h"
+
+namespace plovrecv {
+
+namespace {
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "plovrecv: %s\nTry 'plovrecv --help'.\n", message.c_str());
+  return 2;
+}
+
+bool ParseNumber(std::string_view text, int low, int high, int& value) {
+  if (text.empty() || text.size() > 9) return false;
+  int v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (v < low || v > high) return false;
+  value = v;
+  return true;
+}
+
+}  // namespace
+
+const char kHttpOptionsHelp[] =
+    "  --http HOST:PORT            also serve the publisher's page (overview, survey\n"
+    "                              charts, registrations, JSON under /api/, /metrics);\n"
+    "                              on an address other than 127.0.0.1 it needs\n"
+    "  --http-token-file PATH      the secret (first line, 16 characters or more) that\n"
+    "                              the page asks for: Authorization: Bearer, or its\n"
+    "                              login form\n"
+    "  --http-threads N            page requests served at once (default 8)\n";
+
+bool ParseHttpAddress(std::string_view text, HttpOptions& options, std::string& error) {
+  size_t colon = text.rfind(':');
+  int port = 0;
+  if (colon == std::string_view::npos || colon == 0 ||
+      !ParseNumber(text.substr(colon + 1), 0, 65535, port)) {
+    error = "--http needs HOST:PORT (port 0 to 65535)";
+    return false;
+  }
+  std::string_view host = text.substr(0, colon);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+  }
+  options.host = std::string(host);
+  options.port = static_cast<uint16_t>(port);
+  return true;
+}
+
+bool StartPage(DashboardServer& page, const HttpOptions& options) {
+  std::string error;
+  if (!page.Start(error)) {
+    Log("%s", error.c_str());
+    return false;
+  }
+  std::string host =
+      options.host.find(':') != std::string::npos ? "[" + options.host + "]" : options.host;
+  Log("page on http://%s:%u/%s", host.c_str(), static_cast<unsigned>(page.port()),
+      options.tokenFile.empty() ? "" : " (token required)");
+  return true;
+}
+
+int RunDashboard(int argc, char** argv) {
+  ServerOptions defaults;
+  std::string db = defaults.db;
+  HttpOptions http;
+  enum { kDb = 256, kHttp, kToken, kThreads, kHelp };
+  static const option kLong[] = {{"db", required_argument, nullptr, kDb},
+                                 {"http", required_argument, nullptr, kHttp},
+                                 {"http-token-file", required_argument, nullptr, kToken},
+                                 {"http-threads", required_argument, nullptr, kThreads},
+                                 {"help", no_argument, nullptr, kHelp},
+                                 {nullptr, 0, nullptr, 0}};
+  opterr = 0;
+  optind = 1;
+  int c;
+  std::string error;
+  while ((c = getopt_long(argc, argv, ":", kLong, nullptr)) != -1) {
+    std::string_view value = optarg != nullptr ? optarg : "";
+    switch (c) {
+      case kDb:
+        if (value.empty()) return UsageError("--db needs a path or URI");
+        db = std::string(value);
+        break;
+      case kHttp:
+        if (!ParseHttpAddress(value, http, error)) return UsageError(error);
+        break;
+      case kToken:
+        if (value.empty()) return UsageError("--http-token-file needs a path");
+        http.tokenFile = std::string(value);
+        break;
+      case kThreads:
+        if (!ParseNumber(value, 1, 64, http.threads)) {
+          return UsageError("--http-threads needs a number from 1 to 64");
+        }
+        break;
+      case kHelp:
+        std::printf(
+            "usage: plovrecv dashboard [--db DB] [--http HOST:PORT] [--http-token-file PATH]\n"
+            "Serves the publisher's page on its own (default 127.0.0.1:%u), reading the\n"
+            "database only.\n%s",
+            static_cast<unsigned>(http.port), kHttpOptionsHelp);
+        return 0;
+      case ':':
+        return UsageError(std::string(argv[optind - 1]) + " needs a value");
+      default:
+        return UsageError("unknown argument " + std::string(argv[optind - 1]));
+    }
+  }
+  if (optind < argc) return UsageError("unknown argument " + std::string(argv[optind]));
+
+  std::signal(SIGPIPE, SIG_IGN);
+  // SIGINT and SIGTERM are waited for here; the page's threads inherit the mask.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  // A database that cannot be read at all is reported at once.
+  if (!OpenReadConnection(db, error)) {
+    Log("cannot read database %s: %s", DisplayDb(db).c_str(), error.c_str());
+    return 1;
+  }
+  DashboardServer page(http, db);
+  if (!StartPage(page, http)) return 1;
+  int signal = 0;
+  sigwait(&stopSignals, &signal);
+  page.Stop();
+  Log("stopped");
+  return 0;
+}
+
+}  // namespace plovrecv
