@@ -5,12 +5,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "registration_store.h"
 #include "support/loopback.h"
 #include "support/plov_caller.h"
 #include "support/postgres_server.h"
@@ -72,6 +74,39 @@ TEST_F(PostgresTest, TwoReceiversStoreEachCardOnceAndHoldTheSizeLimit) {
   EXPECT_NE(csv.find("SKYRIFT,Racer,"), std::string::npos) << csv;
   EXPECT_EQ(a.Stop(), 0) << a.Log();
   EXPECT_EQ(b.Stop(), 0) << b.Log();
+}
+
+// A registration stored without a caller's deadline (an import, a tool) is
+// stored with no statement time-out instead of an overflowing one.
+TEST_F(PostgresTest, ARegistrationWithoutADeadlineIsStored) {
+  std::string error;
+  auto store = plovrecv::OpenStore(pg_.Uri(), {}, error);
+  ASSERT_TRUE(store) << error;
+  plovrecv::StoredRegistration registration;
+  registration.receivedAt = "2026-12-12T10:00:00Z";
+  registration.customerCode = "NODEADLINE";
+  registration.protocolType = 2;
+  registration.blockSize = 128;
+  registration.version = "1.6";
+  registration.file = Card("Patient");
+  std::mutex mutex;
+  std::condition_variable answered;
+  bool done = false;
+  plovrecv::StoreOutcome outcome;
+  store->Submit(registration, [&](const plovrecv::StoreOutcome& result) {
+    std::lock_guard<std::mutex> lock(mutex);
+    outcome = result;
+    done = true;
+    answered.notify_all();
+  });
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    ASSERT_TRUE(answered.wait_for(lock, std::chrono::seconds(30), [&] { return done; }));
+  }
+  EXPECT_TRUE(outcome.stored);
+  store->Stop();
+  EXPECT_EQ(pg_.Sql("SELECT count(*) FROM registrations WHERE \"customerCode\" = 'NODEADLINE'"),
+            "1\n");
 }
 
 TEST_F(PostgresTest, AnOutageLosesNothingAckedAndAcksNothingMeanwhile) {

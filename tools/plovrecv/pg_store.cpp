@@ -1,6 +1,11 @@
 #include "pg_store.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
+#include <string>
 
 #include "card_fields.h"
 #include "log.h"
@@ -9,6 +14,20 @@
 namespace plovrecv {
 
 namespace {
+
+// The statement time-out for work due at deadline: the milliseconds left (at
+// least 1), or none at all for work that has no deadline.
+std::string StatementTimeout(std::chrono::steady_clock::time_point deadline,
+                             std::chrono::steady_clock::time_point now) {
+  long long left = 0;
+  if (deadline != std::chrono::steady_clock::time_point::max()) {
+    left = deadline <= now
+               ? 1
+               : std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+    left = std::clamp<long long>(left, 1, std::numeric_limits<int32_t>::max());
+  }
+  return "SET LOCAL statement_timeout = " + std::to_string(left);
+}
 
 constexpr size_t kMaxBatch = 256;
 constexpr auto kMaxBackoff = std::chrono::seconds(5);
@@ -160,9 +179,7 @@ void PgStore::CommitBatch(std::deque<Item>& batch) {
   PGconn* conn = conn_.get();
   // A lock held by someone else, or a stalled server, is waited for only as
   // long as the callers of the batch wait for their answer.
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(waitUntil - now).count();
-  std::string timeout =
-      "SET LOCAL statement_timeout = " + std::to_string(std::max<long long>(left, 1));
+  std::string timeout = StatementTimeout(waitUntil, now);
   std::vector<StoreOutcome> outcomes(live.size());
   bool ok = Command(conn, "BEGIN") && Command(conn, timeout.c_str());
   for (size_t i = 0; ok && i < live.size(); ++i) ok = Insert(live[i].registration, outcomes[i]);
@@ -183,16 +200,15 @@ void PgStore::CommitBatch(std::deque<Item>& batch) {
   Log("database: %s; storing %zu registrations one by one", why.c_str(), live.size());
   for (auto& item : live) {
     StoreOutcome outcome;
-    left = std::chrono::duration_cast<std::chrono::milliseconds>(item.registration.deadline -
-                                                                 std::chrono::steady_clock::now())
-               .count();
-    timeout = "SET LOCAL statement_timeout = " + std::to_string(left);
-    bool stored = left > 0 && PQstatus(conn) == CONNECTION_OK && Command(conn, "BEGIN") &&
+    auto moment = std::chrono::steady_clock::now();
+    bool waiting = item.registration.deadline > moment;
+    timeout = StatementTimeout(item.registration.deadline, moment);
+    bool stored = waiting && PQstatus(conn) == CONNECTION_OK && Command(conn, "BEGIN") &&
                   Command(conn, timeout.c_str()) && Insert(item.registration, outcome) &&
                   Command(conn, "COMMIT");
     if (!stored) {
       Log("database: registration from %s not stored: %s", item.registration.customerCode.c_str(),
-          left > 0 ? PgError(conn).c_str() : "its caller stopped waiting");
+          waiting ? PgError(conn).c_str() : "its caller stopped waiting");
       if (PQstatus(conn) == CONNECTION_OK) Command(conn, "ROLLBACK");
       outcome = StoreOutcome{};
     }
