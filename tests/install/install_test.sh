@@ -37,11 +37,9 @@ for tool in plovmodem plovrecv; do
   "$root/bin/$tool" --help >"$tmp/help" 2>&1 || fail "$tool --help exit status"
   grep -q "usage: $tool" "$tmp/help" || fail "$tool --help: $(cat "$tmp/help")"
 done
-[ "$("$root/bin/plovmodem" --version)" = "plovmodem $version" ] || fail "plovmodem --version"
-# plovrecv answers --version once its command line knows it.
-if grep -q -- --version "$tmp/help"; then
-  [ "$("$root/bin/plovrecv" --version)" = "plovrecv $version" ] || fail "plovrecv --version"
-fi
+for tool in plovmodem plovrecv; do
+  [ "$("$root/bin/$tool" --version)" = "$tool $version" ] || fail "$tool --version"
+done
 
 # Under the journal (JOURNAL_STREAM names standard error) the log lines carry
 # no time or name of their own; elsewhere they do.
