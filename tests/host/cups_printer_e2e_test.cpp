@@ -1,5 +1,3 @@
-#include "host/cups_printer.h"
-
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,6 +16,7 @@
 
 #include "card/printer_output.h"
 #include "card/record.h"
+#include "host/cups_printer.h"
 #include "host/printer_io.h"
 #include "support/cups_queue.h"
 #include "support/fake_platform.h"
