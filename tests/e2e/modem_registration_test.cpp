@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "driver/receiver_number.h"
+#include "support/ack_losing_relay.h"
 #include "support/card_typing.h"
 #include "support/plov_caller.h"
 #include "support/plovmodem_process.h"
+#include "support/registration_rows.h"
 #include "support/temp_dir.h"
 #include "support/tmux_session.h"
 
@@ -29,11 +31,14 @@ class ModemRegistration : public ::testing::Test {
     ASSERT_TRUE(recv.started()) << recv.Log();
     StartModem();
   }
-  void StartModem() {
+  // The receiver's number leads to port (plovrecv's when 0).
+  void StartModem(uint16_t port = 0, const std::string& connectSpeed = "2400") {
     modem = std::make_unique<testing_plov::ModemProcess>(
         dir.File("modem"),
-        std::vector<std::string>{"--dial", std::string(plov::kReceiverNumber) +
-                                               "=127.0.0.1:" + std::to_string(recv.port())});
+        std::vector<std::string>{"--dial",
+                                 std::string(plov::kReceiverNumber) +
+                                     "=127.0.0.1:" + std::to_string(port != 0 ? port : recv.port()),
+                                 "--connect-speed", connectSpeed});
     ASSERT_TRUE(modem->started());
   }
   // The card in the directory, COM1 on the modem and no other serial port.
@@ -290,5 +295,62 @@ TEST_F(ModemRegistration, ModemStartedAtTheFailureDialogIsUsedOnRetry) {
   EXPECT_NE(TempDir::ReadBytes(dir.File("PLOVCARD.INI")).find("counts=1 1 0\r\n"),
             std::string::npos);
 }
+
+// The receiver stores the card but its ACK of the end block never reaches
+// the card: the line drops, or the buyer gives up with Escape while the ACK
+// is held back. Retry sends the card again; the receiver keeps one row and
+// counts the re-send.
+class LostAck : public ModemRegistration,
+                public ::testing::WithParamInterface<testing_plov::AckLosingRelay::Loss> {};
+
+TEST_P(LostAck, RetryLeavesOneRowCountedAsAResend) {
+  testing_plov::AckLosingRelay relay(recv.port(), GetParam());
+  ASSERT_TRUE(relay.started());
+  modem.reset();
+  // At 38400 bit/s the card waits 4 s for each answer, three times.
+  ASSERT_NO_FATAL_FAILURE(StartModem(relay.port(), "38400"));
+  TmuxSession tmux(CardCommand(""));
+  ASSERT_TRUE(tmux.started());
+  std::string failure;
+  ASSERT_TRUE(testing_pc::TypeCompleteCard(tmux, &failure)) << failure;
+  ASSERT_TRUE(tmux.WaitFor("Please choose your preferred registration method:")) << tmux.Capture();
+  Key(tmux, "Enter");  // Send
+  ASSERT_TRUE(tmux.WaitFor("outside line")) << tmux.Capture();
+  Key(tmux, "Enter");
+
+  ASSERT_TRUE(relay.WaitForLostAnswer(60000)) << relay.Problem() << tmux.Capture();
+  ASSERT_TRUE(recv.WaitForLog("stored registration 1", 10000)) << recv.Log();
+  if (GetParam() == testing_plov::AckLosingRelay::Loss::kHoldTheAnswer) Key(tmux, "Escape");
+  // A dropped line shows only as the ACK's time-outs running out.
+  ASSERT_TRUE(tmux.WaitFor("Transmission Problem!", 60000)) << tmux.Capture();
+  ASSERT_TRUE(relay.WaitForCallsEnded(1, 30000)) << "the card hung up";
+
+  Text(tmux, "r");  // Retry via modem
+  ASSERT_TRUE(tmux.WaitFor("outside line", 30000)) << tmux.Capture();
+  Key(tmux, "Enter");
+  ASSERT_TRUE(tmux.WaitFor("Registration Successful!", 60000)) << tmux.Capture();
+  Text(tmux, "c");
+  ASSERT_TRUE(tmux.WaitFor("card-exit=0")) << tmux.Capture();
+  ASSERT_TRUE(recv.WaitForLog("re-sent registration 1", 10000)) << recv.Log();
+  EXPECT_EQ(relay.Problem(), "");
+
+  testing_plov::Rows rows = testing_plov::ReadRows(recv.dbPath());
+  ASSERT_EQ(rows.values.size(), 1u) << "one card, one row";
+  EXPECT_EQ(rows.Get(0, "resendCount"), "1");
+  EXPECT_NE(rows.Get(0, "lastResentAt"), "<null>");
+  EXPECT_EQ(Field(Export(), "firstName"), "John");
+  EXPECT_NE(TempDir::ReadBytes(dir.File("PLOVCARD.INI")).find("counts=1 1 0\r\n"),
+            std::string::npos)
+      << "sent once in the card's own count";
+}
+
+INSTANTIATE_TEST_SUITE_P(ModemRegistration, LostAck,
+                         ::testing::Values(testing_plov::AckLosingRelay::Loss::kDropTheLine,
+                                           testing_plov::AckLosingRelay::Loss::kHoldTheAnswer),
+                         [](const auto& info) {
+                           return info.param == testing_plov::AckLosingRelay::Loss::kDropTheLine
+                                      ? "LineDropped"
+                                      : "EscapePressed";
+                         });
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "plov_version.h"
 #include "support/loopback.h"
 #include "support/plov_caller.h"
+#include "support/registration_rows.h"
 #include "support/temp_dir.h"
 #include "transfer/block_codec.h"
 
@@ -21,8 +22,10 @@ namespace {
 
 using testing_plov::Caller;
 using testing_plov::CardFile;
+using testing_plov::ReadRows;
 using testing_plov::RecvProcess;
 using testing_plov::Register;
+using testing_plov::Rows;
 
 const std::vector<std::string> kFieldNames = {
     "productName",   "firstName", "lastName",       "address1",     "address2", "city",
@@ -65,48 +68,6 @@ std::vector<std::string> SampleFields(const std::string& firstName = "Ren\x82") 
           "X X      X     ",
           ">3",
           "X           X      "};
-}
-
-// The rows of the registrations table as text, columns by name.
-struct Rows {
-  std::vector<std::vector<std::string>> values;
-  std::vector<std::string> columns;
-  std::string Get(size_t row, const std::string& column) const {
-    for (size_t c = 0; c < columns.size(); ++c) {
-      if (columns[c] == column) return values[row][c];
-    }
-    return "<no column " + column + ">";
-  }
-};
-
-Rows ReadRows(const std::string& dbPath) {
-  Rows rows;
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    sqlite3_close(db);
-    return rows;
-  }
-  sqlite3_stmt* select = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT * FROM registrations ORDER BY id", -1, &select, nullptr) ==
-      SQLITE_OK) {
-    for (int c = 0; c < sqlite3_column_count(select); ++c) {
-      rows.columns.push_back(sqlite3_column_name(select, c));
-    }
-    while (sqlite3_step(select) == SQLITE_ROW) {
-      std::vector<std::string> row;
-      for (int c = 0; c < sqlite3_column_count(select); ++c) {
-        const void* bytes = sqlite3_column_blob(select, c);
-        row.push_back(sqlite3_column_type(select, c) == SQLITE_NULL
-                          ? "<null>"
-                          : std::string(static_cast<const char*>(bytes),
-                                        static_cast<size_t>(sqlite3_column_bytes(select, c))));
-      }
-      rows.values.push_back(row);
-    }
-  }
-  sqlite3_finalize(select);
-  sqlite3_close(db);
-  return rows;
 }
 
 class PlovrecvTest : public ::testing::Test {
