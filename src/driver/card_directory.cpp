@@ -1,23 +1,25 @@
 #include "driver/card_directory.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace plov {
 
 std::string CardDirectoryProblem(const std::string& directory) {
   const char* path = directory.empty() ? "." : directory.c_str();
   std::string name = directory.empty() ? "the current directory" : "card directory " + directory;
-  struct stat st {};
-  if (::stat(path, &st) != 0) {
-    if (errno == ENOENT) return name + " does not exist";
-    return name + ": " + std::strerror(errno);
+  std::error_code ec;
+  std::filesystem::file_status st = std::filesystem::status(path, ec);
+  if (ec) {
+    if (ec.value() == ENOENT) return name + " does not exist";
+    return name + ": " + std::strerror(ec.value());
   }
-  if (!S_ISDIR(st.st_mode)) return name + " is not a directory";
+  if (!std::filesystem::is_directory(st)) return name + " is not a directory";
   // Creating a file needs write and search permission, with the rights the
   // process really has (a read-only filesystem refuses even root).
   if (::faccessat(AT_FDCWD, path, W_OK | X_OK, AT_EACCESS) != 0) {

@@ -7,9 +7,19 @@
 #include "card/record.h"
 #include "driver/program.h"
 #include "driver/send_state.h"
+#include "pc/keyboard.h"
+#include "pc/pc.h"
 #include "screens/outcome_dialogs.h"
 
 namespace plov {
+
+void BypassShiftHook() {
+  uint8_t flags = pc::ThePc().ShiftFlags();
+  if ((flags & (pc::kLeftShift | pc::kRightShift)) == 0) return;
+  ++TheRun().counters.doneCount;
+  pc::ThePc().Beep();
+  SaveSettings();
+}
 
 namespace {
 
@@ -26,7 +36,7 @@ bool SendState(RunState& run, State* next) {
     *next = State::kPrint;
     return true;
   }
-  switch (AskAfterSendFailure()) {
+  switch (AskAfterSendFailure(BypassShiftHook)) {
     case 1:
       *next = State::kSend;
       return true;

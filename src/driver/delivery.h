@@ -18,4 +18,8 @@ int DeliverRegistration(RunState& run);
 // user pressed it, 0 otherwise. Code 0 only polls.
 int16_t StatusCallback(int16_t code);
 
+// Leave hook of the Bypass item after a failed transmission: with a Shift
+// key down, the card is marked done and the settings are saved at once.
+void BypassShiftHook();
+
 }  // namespace plov

@@ -1,9 +1,9 @@
 #include "driver/options.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "card/record.h"
 #include "driver/paths.h"
@@ -55,8 +55,8 @@ OptionsOutcome ReadOptions(int argc, const char* const* argv, RunState& run, std
       }
       case 't': {
         std::string path = JoinPath(run.cardDirectory, kTestFileName);
-        struct stat st {};
-        if (stat(path.c_str(), &st) != 0) {
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec)) {
           std::fprintf(stderr, "Super-secret test mode requires file \"%s\"\n", path.c_str());
           return OptionsOutcome::kTestFileMissing;
         }

@@ -1,7 +1,5 @@
 #include "host/key_decoder.h"
 
-#include <curses.h>
-
 #include <cstring>
 
 #include "host/cp437.h"
@@ -31,74 +29,6 @@ constexpr uint16_t Bios(uint8_t scan, uint8_t ch) {
 
 DecodedKey Make(uint16_t code, bool shift = false) {
   return DecodedKey{code, shift};
-}
-
-DecodedKey FromKeyCode(uint32_t value, const ModifiedKeyCodes& m) {
-  int k = static_cast<int>(value);
-  if (k == m.ctrlLeft) return Make(0x7300);
-  if (k == m.ctrlRight) return Make(0x7400);
-  if (k == m.ctrlHome) return Make(0x7700);
-  if (k == m.ctrlEnd) return Make(0x7500);
-  if (k == m.ctrlUp) return Make(0x8D00);
-  if (k == m.ctrlDown) return Make(0x9100);
-  if (k >= KEY_F(1) && k <= KEY_F(10))
-    return Make(Bios(static_cast<uint8_t>(0x3B + k - KEY_F(1)), 0));
-  if (k == KEY_F(11)) return Make(0x8500);
-  if (k == KEY_F(12)) return Make(0x8600);
-  if (k >= KEY_F(13) && k <= KEY_F(22))  // Shift+F1 .. Shift+F10
-    return Make(Bios(static_cast<uint8_t>(0x54 + k - KEY_F(13)), 0), true);
-  if (k >= KEY_F(25) && k <= KEY_F(34))  // Ctrl+F1 .. Ctrl+F10
-    return Make(Bios(static_cast<uint8_t>(0x5E + k - KEY_F(25)), 0));
-  switch (k) {
-    case KEY_UP:
-      return Make(0x4800);
-    case KEY_DOWN:
-      return Make(0x5000);
-    case KEY_LEFT:
-      return Make(0x4B00);
-    case KEY_RIGHT:
-      return Make(0x4D00);
-    case KEY_HOME:
-      return Make(0x4700);
-    case KEY_END:
-      return Make(0x4F00);
-    case KEY_IC:
-      return Make(0x5200);
-    case KEY_DC:
-      return Make(0x5300);
-    case KEY_PPAGE:
-      return Make(0x4900);
-    case KEY_NPAGE:
-      return Make(0x5100);
-    case KEY_BACKSPACE:
-      return Make(0x0E08);
-    case KEY_ENTER:
-      return Make(0xE00D);
-    case KEY_BTAB:
-      return Make(0x0F00, true);
-    case KEY_SR:
-      return Make(0x4800, true);
-    case KEY_SF:
-      return Make(0x5000, true);
-    case KEY_SLEFT:
-      return Make(0x4B00, true);
-    case KEY_SRIGHT:
-      return Make(0x4D00, true);
-    case KEY_SHOME:
-      return Make(0x4700, true);
-    case KEY_SEND:
-      return Make(0x4F00, true);
-    case KEY_SIC:
-      return Make(0x5200, true);
-    case KEY_SDC:
-      return Make(0x5300, true);
-    case KEY_SPREVIOUS:
-      return Make(0x4900, true);
-    case KEY_SNEXT:
-      return Make(0x5100, true);
-    default:
-      return Make(0);
-  }
 }
 
 DecodedKey FromControl(uint32_t c) {
@@ -149,8 +79,7 @@ char ShiftedOf(char ch) {
   return ch;
 }
 
-DecodedKey DecodeKey(bool isKeyCode, uint32_t value, bool alt, const ModifiedKeyCodes& modified) {
-  if (isKeyCode) return FromKeyCode(value, modified);
+DecodedKey DecodeKey(uint32_t value, bool alt) {
   if (alt) {
     // Alt+letter and Alt+digit carry only a scan code.
     if (value >= 'a' && value <= 'z') value -= 'a' - 'A';

@@ -80,7 +80,7 @@ DecodedKey KeypadChar(char ch) {
                  {'.', 0x532E}, {'+', 0x4E2B}, {'-', 0x4A2D}, {'*', 0x372A}, {'/', 0xE02F}};
   for (const auto& k : kKeypad)
     if (k.ch == ch) return WithFlags(k.code, 0, false);
-  return DecodeKey(false, static_cast<unsigned char>(ch), false, {});
+  return DecodeKey(static_cast<unsigned char>(ch), false);
 }
 
 // A key given by its character and the modifiers held (kitty and
@@ -120,7 +120,7 @@ DecodedKey CharacterKey(uint32_t code, uint32_t text, int modParam) {
   if ((code >= 0xE000 && code <= 0xF8FF) || code >= 0x110000) return make(0);
   if (ctrl) {
     uint32_t c = code < 128 ? static_cast<uint32_t>(std::tolower(static_cast<int>(code))) : 0;
-    if (c >= 'a' && c <= 'z') return make(DecodeKey(false, c - 'a' + 1, false, {}).code);
+    if (c >= 'a' && c <= 'z') return make(DecodeKey(c - 'a' + 1, false).code);
     switch (c) {
       case '[':
         return make(0x1A1B);
@@ -138,7 +138,7 @@ DecodedKey CharacterKey(uint32_t code, uint32_t text, int modParam) {
         return make(0);
     }
   }
-  if (alt) return make(DecodeKey(false, code, true, {}).code);
+  if (alt) return make(DecodeKey(code, true).code);
   uint32_t ch = text;
   if (ch == 0) {
     ch = code;
@@ -148,7 +148,7 @@ DecodedKey CharacterKey(uint32_t code, uint32_t text, int modParam) {
                                      ? std::toupper(static_cast<int>(ch))
                                      : std::tolower(static_cast<int>(ch)));
   }
-  return make(DecodeKey(false, ch, false, {}).code);
+  return make(DecodeKey(ch, false).code);
 }
 
 struct CsiFields {
@@ -341,7 +341,7 @@ size_t KeyReader::Utf8(bool quiet, std::vector<InputEvent>& out) {
     if ((c & 0xC0) != 0x80) return i;  // broken: drop what was read
     value = value << 6 | (c & 0x3F);
   }
-  PushKey(out, DecodeKey(false, value, false, {}));
+  PushKey(out, DecodeKey(value, false));
   return length;
 }
 
@@ -354,7 +354,7 @@ KeyReader::Parse KeyReader::Step(bool quiet, std::vector<InputEvent>& out) {
     used = Utf8(quiet, out);
     if (used == 0) return Parse::kNeedMore;
   } else {
-    PushKey(out, DecodeKey(false, c, false, {}));
+    PushKey(out, DecodeKey(c, false));
     used = 1;
   }
   pending_.erase(0, used);
@@ -375,7 +375,7 @@ KeyReader::Parse KeyReader::EscapeSequence(bool quiet, std::vector<InputEvent>& 
   auto need = [&]() { return quiet ? Parse::kDone : Parse::kNeedMore; };
   if (p.size() < 2) {
     if (!quiet) return Parse::kNeedMore;
-    PushKey(out, DecodeKey(false, 27, false, {}));
+    PushKey(out, DecodeKey(27, false));
     *used = 1;
     return Parse::kDone;
   }
@@ -406,7 +406,7 @@ KeyReader::Parse KeyReader::EscapeSequence(bool quiet, std::vector<InputEvent>& 
       ++i;
     }
     if (i < kLongestSequence && !quiet) return Parse::kNeedMore;
-    if (p.size() == 2 && quiet) PushKey(out, DecodeKey(false, '[', true, {}));
+    if (p.size() == 2 && quiet) PushKey(out, DecodeKey('[', true));
     *used = i;
     return Parse::kDone;
   }
@@ -428,24 +428,23 @@ KeyReader::Parse KeyReader::EscapeSequence(bool quiet, std::vector<InputEvent>& 
       return Parse::kNeedMore;
     }
     // Completes no key: Alt+O, and what follows is read on its own.
-    PushKey(out, DecodeKey(false, 'O', true, {}));
+    PushKey(out, DecodeKey('O', true));
     *used = 2;
     return Parse::kDone;
   }
   if (longerExtra && !quiet) return Parse::kNeedMore;
   if (second == kEsc) {
-    PushKey(out, DecodeKey(false, 27, false, {}));
+    PushKey(out, DecodeKey(27, false));
     *used = 1;
     return Parse::kDone;
   }
   unsigned char s = static_cast<unsigned char>(second);
   if (s >= 0x80) {  // Escape, then a character of its own
-    PushKey(out, DecodeKey(false, 27, false, {}));
+    PushKey(out, DecodeKey(27, false));
     *used = 1;
     return Parse::kDone;
   }
-  PushKey(out,
-          s < 0x20 || s == 0x7F ? DecodeKey(false, 27, false, {}) : DecodeKey(false, s, true, {}));
+  PushKey(out, s < 0x20 || s == 0x7F ? DecodeKey(27, false) : DecodeKey(s, true));
   *used = s < 0x20 || s == 0x7F ? 1 : 2;
   return Parse::kDone;
 }

@@ -246,6 +246,10 @@ void Terminal::StartInput() {
   sigaction(SIGWINCH, &sa, nullptr);
 }
 
+void Terminal::Beep() {
+  WriteAll("\a");
+}
+
 void Terminal::FlushInput() {
   if (active_) input_.Flush();
 }

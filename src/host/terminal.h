@@ -32,6 +32,8 @@ class Terminal : public pc::Platform {
   void Pump(pc::Pc& pc, int timeoutMs) override;
   void Wake() override;
   void FlushInput() override;
+  // The terminal's bell.
+  void Beep() override;
 
   // The PC's mouse driver: the terminal's mouse.
   pc::MouseDriver* mouse() { return &mouse_; }

@@ -25,7 +25,6 @@ class Keyboard {
   bool Waiting() const { return !queue_.empty(); }
   // Next key, or 0 when none is waiting.
   uint16_t Pop();
-  uint16_t Peek() const { return queue_.empty() ? 0 : queue_.front(); }
   void Flush() { queue_.clear(); }
   size_t size() const { return queue_.size(); }
 

@@ -33,6 +33,10 @@ void Pc::Poll() {
   if (platform != nullptr) platform->Pump(*this, 0);
 }
 
+void Pc::Beep() {
+  if (platform != nullptr) platform->Beep();
+}
+
 bool Pc::KeyWaiting() {
   if (!keyboard.Waiting()) Poll();
   return keyboard.Waiting();

@@ -61,6 +61,9 @@ class Pc {
   // Shows the screen and takes in waiting input without sleeping.
   void Poll();
 
+  // Sounds the PC speaker once.
+  void Beep();
+
   // int 16h: function 1 (is a key waiting), function 0 (wait for a key and
   // read it) and the shift-flags byte.
   bool KeyWaiting();

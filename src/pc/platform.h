@@ -30,6 +30,9 @@ class Platform {
 
   // Drops every key typed so far that the BIOS keyboard has not taken yet.
   virtual void FlushInput() {}
+
+  // Sounds the speaker once (a short beep).
+  virtual void Beep() {}
 };
 
 }  // namespace pc

@@ -141,18 +141,6 @@ bool Uart8250::TransmitterBusy() {
   return !thrEmpty_;
 }
 
-void Uart8250::SetModemStatus(uint8_t lines) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  lines &= 0xF0;
-  uint8_t changed = msrLines_ ^ lines;
-  // Delta bits: CTS, DSR, trailing edge of RI, DCD.
-  if (changed & 0x10) msrDelta_ |= 0x01;
-  if (changed & 0x20) msrDelta_ |= 0x02;
-  if ((changed & 0x40) && !(lines & 0x40)) msrDelta_ |= 0x04;
-  if (changed & 0x80) msrDelta_ |= 0x08;
-  msrLines_ = lines;
-}
-
 void Uart8250::Service() {
   bool pending;
   {

@@ -52,8 +52,6 @@ class Uart8250 : public PortDevice {
   // The byte in the transmit holding register has gone onto the line.
   void TransmitterEmpty();
   bool TransmitterBusy();
-  // The modem status lines (CTS 10h, DSR 20h, RI 40h, DCD 80h) changed.
-  void SetModemStatus(uint8_t lines);
   // Raises the IRQ when an enabled interrupt is pending and OUT2 lets the
   // interrupt through. Called by the line side after each event, never
   // while the program holds the interrupt lock on the same thread.

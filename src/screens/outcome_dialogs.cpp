@@ -1,14 +1,8 @@
 #include "screens/outcome_dialogs.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "card/record.h"
-#include "driver/program.h"
-#include "driver/run_state.h"
-#include "pc/keyboard.h"
-#include "pc/pc.h"
 #include "screens/button_bar.h"
 
 namespace plov {
@@ -32,7 +26,7 @@ int AskMethod() {
   return ButtonBar(d);
 }
 
-int AskAfterSendFailure() {
+int AskAfterSendFailure(kit::Hook bypassShiftHook) {
   ButtonBarDialog d{};
   d.top = 7, d.left = 10, d.bottom = 17, d.right = 68;
   d.moveMouse = true;
@@ -46,7 +40,7 @@ int AskAfterSendFailure() {
   };
   d.stripRow = 15, d.stripLeft = 14, d.stripRight = 59;
   d.stripFrameAttr = 0x07, d.stripTextAttr = 0x1E;
-  d.items = {{5, "Retry", 'R', 1}, {20, "Print", 'P', 2}, {35, "Bypass", 'B', 3, BypassShiftHook}};
+  d.items = {{5, "Retry", 'R', 1}, {20, "Print", 'P', 2}, {35, "Bypass", 'B', 3, bypassShiftHook}};
   return ButtonBar(d);
 }
 
@@ -113,15 +107,6 @@ int ShowPrintSuccess() {
   d.items = {{12, "CONTINUE", 'C', 1}};
   ButtonBar(d);
   return 0;
-}
-
-void BypassShiftHook() {
-  uint8_t flags = pc::ThePc().ShiftFlags();
-  if ((flags & (pc::kLeftShift | pc::kRightShift)) == 0) return;
-  ++TheRun().counters.doneCount;
-  ssize_t ignored = write(STDOUT_FILENO, "\a", 1);
-  (void)ignored;
-  SaveSettings();
 }
 
 }  // namespace plov

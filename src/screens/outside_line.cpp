@@ -12,10 +12,6 @@ char outsideLinePrefix[kOutsideLineDigits + 1] = {};
 uint16_t endingKey = 0;
 }  // namespace
 
-void ResetOutsideLine() {
-  std::memset(outsideLinePrefix, 0, sizeof outsideLinePrefix);
-}
-
 uint16_t OutsideLineKeyFilter() {
   uint16_t key = kit::NextKey();
   if (key == kit::key::kEscape) {

@@ -16,7 +16,4 @@ void AskOutsideLine(char* out);
 // Down arrows do nothing.
 uint16_t OutsideLineKeyFilter();
 
-// Empties the kept prefix (a new run).
-void ResetOutsideLine();
-
 }  // namespace plov

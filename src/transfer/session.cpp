@@ -1,9 +1,8 @@
 #include "transfer/session.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 
@@ -46,8 +45,8 @@ struct SessionBuffers {
 SessionBuffers buffers;
 
 bool FileExists(const char* path) {
-  struct stat st {};
-  return path != nullptr && stat(path, &st) == 0;
+  std::error_code ec;
+  return path != nullptr && std::filesystem::exists(path, ec);
 }
 
 // The "unsupported" message of a protocol number other than PLOV's, or 0.

@@ -15,7 +15,7 @@ case "$name" in
 esac
 mkdir -p "$work/${name}_corpus" "$source/tests/fuzz/seeds/$name"
 "$clangxx" -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I "$source/src" -I "$source/tools/plovrecv" "$source/tests/fuzz/${name}_fuzz.cpp" \
+  -I "$source/src" -I "$source/tests" -I "$source/tools/plovrecv" "$source/tests/fuzz/${name}_fuzz.cpp" \
   "${sources[@]/#/$source/src/}" -o "$work/${name}_fuzz"
 inputs=("$source/tests/fuzz/seeds/$name")
 [ -d "$source/tests/fuzz/crashes/$name" ] && inputs+=("$source/tests/fuzz/crashes/$name")

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "card/record.h"
+#include "driver/delivery.h"
 #include "driver/run_state.h"
 #include "kit/kit.h"
 #include "kit/window_stack.h"
@@ -17,6 +18,11 @@ namespace {
 
 using namespace kit::key;
 using testing_pc::RunDialog;
+
+// The failed-transmission dialog as the delivery loop shows it.
+int sendFailure() {
+  return plov::AskAfterSendFailure(plov::BypassShiftHook);
+}
 
 class DialogTest : public ::testing::Test {
  protected:
@@ -99,20 +105,21 @@ TEST_F(DialogTest, ShiftOnBypassAfterSendFailureSavesTheCardAsDone) {
   state.settingsPath = dir.File("PLOVCARD.INI");
   state.counters = {3, 0, 1};
 
-  EXPECT_EQ(RunDialog(fake, plov::AskAfterSendFailure, {{kEnd}, {kEnter}}).result, 3);
+  EXPECT_EQ(RunDialog(fake, sendFailure, {{kEnd}, {kEnter}}).result, 3);
   EXPECT_TRUE(testing_pc::TempDir::ReadBytes(state.settingsPath).empty())
       << "no Shift: nothing saved";
+  EXPECT_EQ(fake.platform.beeps, 0);
 
   // Shift+R with the bar on Bypass: the bar leaves Bypass with Shift down.
-  EXPECT_EQ(RunDialog(fake, plov::AskAfterSendFailure, {{kEnd}, {0x1352, pc::kLeftShift}}).result,
-            1);
+  EXPECT_EQ(RunDialog(fake, sendFailure, {{kEnd}, {0x1352, pc::kLeftShift}}).result, 1);
   EXPECT_EQ(state.counters.doneCount, 1);
   EXPECT_NE(testing_pc::TempDir::ReadBytes(state.settingsPath).find("counts=3 1 1"),
             std::string::npos);
 
   // A hot key B typed with Shift chooses Bypass and runs the hook once.
-  EXPECT_EQ(RunDialog(fake, plov::AskAfterSendFailure, {{0x3042, pc::kLeftShift}}).result, 3);
+  EXPECT_EQ(RunDialog(fake, sendFailure, {{0x3042, pc::kLeftShift}}).result, 3);
   EXPECT_EQ(state.counters.doneCount, 2);
+  EXPECT_EQ(fake.platform.beeps, 2) << "each save by Shift is announced by one beep";
 }
 
 TEST_F(DialogTest, PrintFailureHasNoShiftShortcut) {

@@ -24,6 +24,7 @@ class FakePlatform : public pc::Platform {
   };
 
   void Pump(pc::Pc& pc, int timeoutMs) override;
+  void Beep() override { ++beeps; }
 
   // Keys typed later, one delivered per idle once the keyboard queue is empty.
   void Type(std::initializer_list<uint16_t> codes);
@@ -34,6 +35,7 @@ class FakePlatform : public pc::Platform {
   // Run on every pump that sleeps (after the clock has moved).
   std::vector<std::function<void()>> onIdle;
   int pumps = 0;
+  int beeps = 0;
   int idles = 0;
   int longestSleepMs = 0;  // the longest sleep an idle allowed
   // Safety net for tests: after this many idles with nothing left to type,
