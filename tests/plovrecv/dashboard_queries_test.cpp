@@ -39,15 +39,17 @@ TEST(DashboardQueries, EverySearchReadsTheSearchIndexes) {
   }
   for (const char* text : {"smi", "card1 smith", "user7@example", "62703"}) {
     std::vector<plovrecv::SqlParam> params;
-    std::string sql =
-        "SELECT \"id\" FROM registrations" +
-        plovrecv::RegistrationsFilter(plovrecv::Engine::kSqlite,
-                                      {.since = "", .text = text, .page = 1}, params) +
-        " ORDER BY \"id\" DESC LIMIT 51";
+    std::string sql = plovrecv::RegistrationsSql(
+        plovrecv::Engine::kSqlite, {.since = "", .text = text, .page = 1}, 1, true, params);
     std::string plan = Plan(db, sql);
     EXPECT_NE(plan.find("registrations_search_"), std::string::npos) << text << "\n" << plan;
     EXPECT_EQ(plan.find("SCAN registrations\n"), std::string::npos) << text << "\n" << plan;
   }
+  // A deep page counts its way over the ids' own index, not the cards.
+  std::vector<plovrecv::SqlParam> params;
+  std::string plan =
+      Plan(db, plovrecv::RegistrationsSql(plovrecv::Engine::kSqlite, {}, 1000, true, params));
+  EXPECT_NE(plan.find("COVERING INDEX registrations_ids"), std::string::npos) << plan;
   sqlite3_close(db);
 }
 

@@ -192,6 +192,24 @@ std::string RegistrationsFilter(Engine engine, const RegistrationQuery& query,
   return where + ")";
 }
 
+std::string RegistrationsSql(Engine engine, const RegistrationQuery& query, int page, bool resends,
+                             std::vector<SqlParam>& params) {
+  std::string where = RegistrationsFilter(engine, query, params);
+  // A deep page finds its first id over the ids alone, then reads only its
+  // own rows, not every row before them.
+  int64_t skipped = int64_t{page - 1} * kRegistrationsPerPage;
+  if (skipped > 0) {
+    where += " AND \"id\" <= (SELECT \"id\" FROM registrations" + where +
+             " ORDER BY \"id\" DESC LIMIT 1 OFFSET " + std::to_string(skipped) + ")";
+  }
+  // The limit is written out, not bound: SQLite plans a bound limit as a
+  // scan of every row in id order rather than a search of the indexes.
+  return "SELECT \"id\", \"receivedAt\", \"customerCode\", \"firstName\", \"lastName\", "
+         "\"city\", \"state\", \"zip\", \"country\", \"emailUser\", \"emailDomain\", " +
+         std::string(resends ? "\"resendCount\"" : "0") + " FROM registrations" + where +
+         " ORDER BY \"id\" DESC LIMIT " + std::to_string(kRegistrationsPerPage + 1);
+}
+
 SurveyTally::SurveyTally() = default;
 
 const char* SurveyTally::TallyColumns() {
@@ -344,24 +362,7 @@ bool DashboardQueries::Registrations(const RegistrationQuery& query, Registratio
   bool resends = (*connection)->HasColumn("resendCount");
 
   std::vector<SqlParam> params;
-  std::string where = RegistrationsFilter(engine_, query, params);
-  // A deep page finds its first id over the ids alone, then reads only its
-  // own rows, not every row before them.
-  int64_t skipped = int64_t{page.page - 1} * kRegistrationsPerPage;
-  if (skipped > 0) {
-    params.push_back(SqlParam::Integer(skipped));
-    where += " AND \"id\" <= (SELECT \"id\" FROM registrations" + where +
-             " ORDER BY \"id\" DESC LIMIT 1 OFFSET $" + std::to_string(params.size()) + ")";
-  }
-  params.push_back(SqlParam::Integer(kRegistrationsPerPage + 1));
-  std::string limit = " LIMIT $" + std::to_string(params.size());
-
-  std::string sql =
-      "SELECT \"id\", \"receivedAt\", \"customerCode\", \"firstName\", \"lastName\", \"city\", "
-      "\"state\", \"zip\", \"country\", "
-      "\"emailUser\", \"emailDomain\", " +
-      std::string(resends ? "\"resendCount\"" : "0") + " FROM registrations" + where +
-      " ORDER BY \"id\" DESC" + limit;
+  std::string sql = RegistrationsSql(engine_, query, page.page, resends, params);
   return (*connection)
       ->Query(
           sql, params,

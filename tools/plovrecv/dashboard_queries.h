@@ -64,6 +64,12 @@ class DashboardQueries {
 std::string RegistrationsFilter(Engine engine, const RegistrationQuery& query,
                                 std::vector<SqlParam>& params);
 
+// The list's whole query for one page (1-based) of at most
+// kRegistrationsPerPage rows and one more that tells whether a next page
+// follows.
+std::string RegistrationsSql(Engine engine, const RegistrationQuery& query, int page, bool resends,
+                             std::vector<SqlParam>& params);
+
 // The UTC date of now, YYYY-MM-DD, and the date n days before a date.
 std::string UtcToday();
 std::string DaysBefore(const std::string& day, int n);

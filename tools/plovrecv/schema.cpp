@@ -56,6 +56,10 @@ std::vector<std::string> SchemaSteps(Engine engine, int fromVersion) {
                       " ON registrations((" + SearchKeySql(engine, static_cast<SearchKey>(key)) +
                       "))");
     }
+    // A deep page steps over ids; SQLite's own id order is the table, every
+    // card read whole, so it gets a small index of the ids alone.
+    if (!pg)
+      steps.push_back("CREATE INDEX IF NOT EXISTS registrations_ids ON registrations(\"id\")");
   }
   if (fromVersion < kSchemaVersion) {
     steps.push_back("CREATE TABLE IF NOT EXISTS schema_version(version INTEGER NOT NULL)");

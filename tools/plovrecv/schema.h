@@ -5,7 +5,8 @@
 // Version 1: the registrations table without the re-send columns (no
 // schema_version table). Version 2: resendCount, lastResentAt, fileHash and
 // dedupeKey (unique; emptied once its card's re-send window has passed), and
-// the schema_version table. Version 3: an index on each of the search keys.
+// the schema_version table. Version 3: an index on each of the search keys
+// and, on SQLite, one of the ids alone.
 
 #include <string>
 #include <string_view>
