@@ -194,20 +194,19 @@ std::string RegistrationsFilter(Engine engine, const RegistrationQuery& query,
 
 std::string RegistrationsSql(Engine engine, const RegistrationQuery& query, int page, bool resends,
                              std::vector<SqlParam>& params) {
-  std::string where = RegistrationsFilter(engine, query, params);
-  // A deep page finds its first id over the ids alone, then reads only its
-  // own rows, not every row before them.
+  // The page's ids first, found and counted over the ids and the indexes
+  // alone; then only those rows are read whole. The limit and offset are
+  // written out, not bound: SQLite plans a bound limit as a scan of every
+  // row in id order rather than a search of the indexes.
   int64_t skipped = int64_t{page - 1} * kRegistrationsPerPage;
-  if (skipped > 0) {
-    where += " AND \"id\" <= (SELECT \"id\" FROM registrations" + where +
-             " ORDER BY \"id\" DESC LIMIT 1 OFFSET " + std::to_string(skipped) + ")";
-  }
-  // The limit is written out, not bound: SQLite plans a bound limit as a
-  // scan of every row in id order rather than a search of the indexes.
+  std::string ids = "SELECT \"id\" FROM registrations" +
+                    RegistrationsFilter(engine, query, params) + " ORDER BY \"id\" DESC LIMIT " +
+                    std::to_string(kRegistrationsPerPage + 1) + " OFFSET " +
+                    std::to_string(skipped);
   return "SELECT \"id\", \"receivedAt\", \"customerCode\", \"firstName\", \"lastName\", "
          "\"city\", \"state\", \"zip\", \"country\", \"emailUser\", \"emailDomain\", " +
-         std::string(resends ? "\"resendCount\"" : "0") + " FROM registrations" + where +
-         " ORDER BY \"id\" DESC LIMIT " + std::to_string(kRegistrationsPerPage + 1);
+         std::string(resends ? "\"resendCount\"" : "0") + " FROM registrations WHERE \"id\" IN (" +
+         ids + ") ORDER BY \"id\" DESC";
 }
 
 SurveyTally::SurveyTally() = default;
