@@ -199,9 +199,13 @@ std::string RegistrationsSql(Engine engine, const RegistrationQuery& query, int 
   // written out, not bound: SQLite plans a bound limit as a scan of every
   // row in id order rather than a search of the indexes.
   int64_t skipped = int64_t{page - 1} * kRegistrationsPerPage;
+  // A search sorts its matches rather than walk the ids from the newest and
+  // test each row: PostgreSQL would otherwise take the walk, and a text whose
+  // cards are all old costs a pass over nearly every row.
+  std::string order = query.text.empty() ? "\"id\"" : "\"id\" + 0";
   std::string ids = "SELECT \"id\" FROM registrations" +
-                    RegistrationsFilter(engine, query, params) + " ORDER BY \"id\" DESC LIMIT " +
-                    std::to_string(kRegistrationsPerPage + 1) + " OFFSET " +
+                    RegistrationsFilter(engine, query, params) + " ORDER BY " + order +
+                    " DESC LIMIT " + std::to_string(kRegistrationsPerPage + 1) + " OFFSET " +
                     std::to_string(skipped);
   return "SELECT \"id\", \"receivedAt\", \"customerCode\", \"firstName\", \"lastName\", "
          "\"city\", \"state\", \"zip\", \"country\", \"emailUser\", \"emailDomain\", " +
