@@ -173,6 +173,8 @@ void ApiTimings(const char* engine, const std::string& db, long rows) {
       {"list, page 1000", "/api/registrations?page=1000"},
       {"search 'buyer4242'", "/api/registrations?q=buyer4242"},
       {"search ZIP '10042'", "/api/registrations?q=10042"},
+      {"search 'buyer1' (11,111 match)", "/api/registrations?q=buyer1"},
+      {"search 'buyer1', page 100", "/api/registrations?q=buyer1&page=100"},
       {"since 7 days, page 1", "/api/registrations?since=" + plovrecv::UtcTimeAgo(7 * 86400)},
       {"one card", "/api/registrations/4242"},
   };

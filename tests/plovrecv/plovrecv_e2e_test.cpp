@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "card_fields.h"
+#include "dashboard_queries.h"
 #include "plov_version.h"
 #include "support/loopback.h"
 #include "support/plov_caller.h"
@@ -350,7 +351,8 @@ TEST(Plovrecv, UpgradesAnOlderDatabaseAndRefusesANewerOne) {
   {
     RecvProcess recv({"--db", db});
     ASSERT_TRUE(recv.started()) << recv.Log();
-    EXPECT_TRUE(recv.WaitForLog("upgraded from schema version 1 to 2", 1000));
+    EXPECT_TRUE(recv.WaitForLog(
+        "upgraded from schema version 1 to " + std::to_string(plovrecv::kSchemaVersion), 1000));
     std::string file = CardFile(SampleFields());
     EXPECT_TRUE(Register(recv.port(), file));
     EXPECT_TRUE(Register(recv.port(), file)) << "a re-send is ACKed";
@@ -361,14 +363,25 @@ TEST(Plovrecv, UpgradesAnOlderDatabaseAndRefusesANewerOne) {
     EXPECT_EQ(rows.Get(0, "resendCount"), "0");
     EXPECT_EQ(rows.Get(1, "resendCount"), "1");
     EXPECT_NE(rows.Get(1, "lastResentAt"), "<null>");
+    // The search finds the old row by its name's start.
+    plovrecv::DashboardQueries queries(db);
+    plovrecv::RegistrationPage page;
+    std::string error;
+    ASSERT_TRUE(queries.Registrations({.since = "", .text = "OL", .page = 1}, page, error))
+        << error;
+    ASSERT_EQ(page.rows.size(), 1u);
+    EXPECT_EQ(page.rows[0].firstName, "Old");
   }
   ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
-  sqlite3_exec(handle, "UPDATE schema_version SET version = 3", nullptr, nullptr, nullptr);
+  const std::string newer = std::to_string(plovrecv::kSchemaVersion + 1);
+  sqlite3_exec(handle, ("UPDATE schema_version SET version = " + newer).c_str(), nullptr, nullptr,
+               nullptr);
   sqlite3_close(handle);
   std::string out =
       testing_pc::RunCommand(std::string(PLOV_BIN_DIR) + "/plovrecv --listen 127.0.0.1:0 --db " +
                              db + " 2>&1; echo \"rc=$?\"");
-  EXPECT_NE(out.find("schema version 3, newer than this plovrecv knows (2); use a newer plovrecv"),
+  EXPECT_NE(out.find("schema version " + newer + ", newer than this plovrecv knows (" +
+                     std::to_string(plovrecv::kSchemaVersion) + "); use a newer plovrecv"),
             std::string::npos)
       << out;
   EXPECT_NE(out.find("rc=1"), std::string::npos);

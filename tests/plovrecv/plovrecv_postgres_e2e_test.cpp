@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "registration_store.h"
+#include "schema.h"
 #include "support/loopback.h"
 #include "support/plov_caller.h"
 #include "support/postgres_server.h"
@@ -192,7 +193,9 @@ TEST_F(PostgresTest, RefusesAnUnreachableDatabaseAndANewerSchema) {
   pg_.Sql("UPDATE schema_version SET version = 99");
   out = testing_pc::RunCommand(std::string(PLOV_BIN_DIR) + "/plovrecv --listen 127.0.0.1:0 --db '" +
                                pg_.Uri() + "' 2>&1; echo \"rc=$?\"");
-  EXPECT_NE(out.find("schema version 99, newer than this plovrecv knows (2)"), std::string::npos)
+  EXPECT_NE(out.find("schema version 99, newer than this plovrecv knows (" +
+                     std::to_string(plovrecv::kSchemaVersion) + ")"),
+            std::string::npos)
       << out;
   EXPECT_NE(out.find("rc=1"), std::string::npos) << out;
 }

@@ -46,7 +46,7 @@ struct DashboardStats {
 
 struct RegistrationQuery {
   std::string since;  // receivedAt from this ISO time on; "" for all
-  std::string text;   // searched in name, e-mail, ZIP and customer code
+  std::string text;   // the start of a name, e-mail, ZIP or customer code
   int page = 1;       // 1-based
 };
 

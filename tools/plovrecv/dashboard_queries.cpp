@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "card_values.h"
+#include "registration_store.h"
 
 namespace plovrecv {
 
@@ -159,14 +160,57 @@ std::string DaysBefore(const std::string& day, int n) {
   return CivilFromDays(DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) - n);
 }
 
-std::string ContainsPattern(const std::string& text) {
-  std::string pattern = "%";
-  for (char c : text) {
-    if (c == '%' || c == '_' || c == '\\') pattern.push_back('\\');
-    pattern.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+std::string RegistrationsFilter(Engine engine, const RegistrationQuery& query,
+                                std::vector<SqlParam>& params) {
+  std::string where = " WHERE 1 = 1";
+  if (!query.since.empty()) {
+    params.push_back(SqlParam::Text(query.since));
+    where += " AND \"receivedAt\" >= $" + std::to_string(params.size());
   }
-  pattern.push_back('%');
-  return pattern;
+  if (query.text.empty()) return where;
+  // Every value that starts with the text lies between the text and the
+  // text followed by the highest code point, in byte order.
+  params.push_back(SqlParam::Text(query.text));
+  std::string low = "LOWER($" + std::to_string(params.size()) + ")";
+  params.push_back(SqlParam::Text(query.text + "\xF4\x8F\xBF\xBF"));
+  std::string high = "LOWER($" + std::to_string(params.size()) + ")";
+  std::vector<SearchKey> keys;
+  if (query.text.find('@') != std::string::npos) {
+    keys = {SearchKey::kEmail};
+  } else if (query.text.find(' ') != std::string::npos) {
+    keys = {SearchKey::kName};
+  } else {
+    keys = {SearchKey::kName,        SearchKey::kLastName, SearchKey::kEmail,
+            SearchKey::kEmailDomain, SearchKey::kZip,      SearchKey::kCustomerCode};
+  }
+  where += " AND (";
+  for (size_t i = 0; i < keys.size(); ++i) {
+    std::string key = SearchKeySql(engine, keys[i]);
+    if (i > 0) where += " OR ";
+    where += "(" + key + " >= " + low + " AND " + key + " < " + high + ")";
+  }
+  return where + ")";
+}
+
+std::string RegistrationsSql(Engine engine, const RegistrationQuery& query, int page, bool resends,
+                             std::vector<SqlParam>& params) {
+  // The page's ids first, found and counted over the ids and the indexes
+  // alone; then only those rows are read whole. The limit and offset are
+  // written out, not bound: SQLite plans a bound limit as a scan of every
+  // row in id order rather than a search of the indexes.
+  int64_t skipped = int64_t{page - 1} * kRegistrationsPerPage;
+  // A search sorts its matches rather than walk the ids from the newest and
+  // test each row: PostgreSQL would otherwise take the walk, and a text whose
+  // cards are all old costs a pass over nearly every row.
+  std::string order = query.text.empty() ? "\"id\"" : "\"id\" + 0";
+  std::string ids = "SELECT \"id\" FROM registrations" +
+                    RegistrationsFilter(engine, query, params) + " ORDER BY " + order +
+                    " DESC LIMIT " + std::to_string(kRegistrationsPerPage + 1) + " OFFSET " +
+                    std::to_string(skipped);
+  return "SELECT \"id\", \"receivedAt\", \"customerCode\", \"firstName\", \"lastName\", "
+         "\"city\", \"state\", \"zip\", \"country\", \"emailUser\", \"emailDomain\", " +
+         std::string(resends ? "\"resendCount\"" : "0") + " FROM registrations WHERE \"id\" IN (" +
+         ids + ") ORDER BY \"id\" DESC";
 }
 
 SurveyTally::SurveyTally() = default;
@@ -282,6 +326,10 @@ void SurveyTally::Fill(const std::string& today, DashboardStats& stats) const {
   survey.push_back(std::move(chart));
 }
 
+DashboardQueries::DashboardQueries(std::string target)
+    : engine_(IsPostgresUri(target) ? Engine::kPostgres : Engine::kSqlite),
+      pool_(std::move(target)) {}
+
 bool DashboardQueries::Stats(const std::string& today, DashboardStats& stats, std::string& error) {
   auto connection = pool_.Acquire(error);
   if (!connection) return false;
@@ -317,49 +365,7 @@ bool DashboardQueries::Registrations(const RegistrationQuery& query, Registratio
   bool resends = (*connection)->HasColumn("resendCount");
 
   std::vector<SqlParam> params;
-  std::string where = " WHERE 1 = 1";
-  if (!query.since.empty()) {
-    params.push_back(SqlParam::Text(query.since));
-    where += " AND \"receivedAt\" >= $" + std::to_string(params.size());
-  }
-  if (!query.text.empty()) {
-    params.push_back(SqlParam::Text(ContainsPattern(query.text)));
-    std::string p = "$" + std::to_string(params.size());
-    // Each column on its own where it can be: an expression over two
-    // columns costs more per row than two plain comparisons.
-    std::vector<std::string> searched;
-    if (query.text.find('@') != std::string::npos) {
-      searched.push_back(
-          "TRIM(COALESCE(\"emailUser\", '')) || '@' || "
-          "TRIM(COALESCE(\"emailDomain\", ''))");
-    } else if (query.text.find(' ') != std::string::npos) {
-      searched.push_back(
-          "TRIM(COALESCE(\"firstName\", '')) || ' ' || "
-          "TRIM(COALESCE(\"lastName\", ''))");
-    } else {
-      for (const char* column :
-           {"firstName", "lastName", "emailUser", "emailDomain", "zip", "customerCode"}) {
-        searched.push_back(std::string("\"") + column + "\"");
-      }
-    }
-    where += " AND (";
-    for (size_t i = 0; i < searched.size(); ++i) {
-      if (i > 0) where += " OR ";
-      where += "LOWER(" + searched[i] + ") LIKE " + p + " ESCAPE '\\'";
-    }
-    where += ")";
-  }
-  params.push_back(SqlParam::Integer(kRegistrationsPerPage + 1));
-  std::string limit = " LIMIT $" + std::to_string(params.size());
-  params.push_back(SqlParam::Integer(int64_t{page.page - 1} * kRegistrationsPerPage));
-  limit += " OFFSET $" + std::to_string(params.size());
-
-  std::string sql =
-      "SELECT \"id\", \"receivedAt\", \"customerCode\", \"firstName\", \"lastName\", \"city\", "
-      "\"state\", \"zip\", \"country\", "
-      "\"emailUser\", \"emailDomain\", " +
-      std::string(resends ? "\"resendCount\"" : "0") + " FROM registrations" + where +
-      " ORDER BY \"id\" DESC" + limit;
+  std::string sql = RegistrationsSql(engine_, query, page.page, resends, params);
   return (*connection)
       ->Query(
           sql, params,

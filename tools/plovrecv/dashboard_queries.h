@@ -11,6 +11,7 @@
 
 #include "dashboard_data.h"
 #include "read_connection.h"
+#include "schema.h"
 
 namespace plovrecv {
 
@@ -42,7 +43,7 @@ class SurveyTally {
 
 class DashboardQueries {
  public:
-  explicit DashboardQueries(std::string target) : pool_(std::move(target)) {}
+  explicit DashboardQueries(std::string target);
 
   // today is the current UTC date, YYYY-MM-DD.
   bool Stats(const std::string& today, DashboardStats& stats, std::string& error);
@@ -51,14 +52,23 @@ class DashboardQueries {
   bool RawFile(int64_t id, std::optional<std::string>& file, std::string& error);
 
  private:
+  Engine engine_;
   ReadPool pool_;
   std::mutex tallyMutex_;
   SurveyTally tally_;
 };
 
-// A LIKE pattern that finds text anywhere, its wildcards and the escape
-// character itself escaped with a backslash.
-std::string ContainsPattern(const std::string& text);
+// The WHERE clause of the list's query, its parameters added to params: the
+// rows received since query.since and, when query.text is set, those with a
+// search key that starts with it (case aside).
+std::string RegistrationsFilter(Engine engine, const RegistrationQuery& query,
+                                std::vector<SqlParam>& params);
+
+// The list's whole query for one page (1-based) of at most
+// kRegistrationsPerPage rows and one more that tells whether a next page
+// follows.
+std::string RegistrationsSql(Engine engine, const RegistrationQuery& query, int page, bool resends,
+                             std::vector<SqlParam>& params);
 
 // The UTC date of now, YYYY-MM-DD, and the date n days before a date.
 std::string UtcToday();

@@ -47,12 +47,57 @@ std::vector<std::string> SchemaSteps(Engine engine, int fromVersion) {
     steps.push_back(
         "CREATE INDEX IF NOT EXISTS registrations_resent ON registrations(\"resendCount\") "
         "WHERE \"resendCount\" > 0");
+  }
+  if (fromVersion < 3) {
+    // The list's search compares each key by its start, a range an index
+    // answers without reading every row.
+    for (int key = 0; key < kSearchKeyCount; ++key) {
+      steps.push_back("CREATE INDEX IF NOT EXISTS registrations_search_" + std::to_string(key) +
+                      " ON registrations((" + SearchKeySql(engine, static_cast<SearchKey>(key)) +
+                      "))");
+    }
+    // A deep page steps over ids; SQLite's own id order is the table, every
+    // card read whole, so it gets a small index of the ids alone.
+    if (!pg)
+      steps.push_back("CREATE INDEX IF NOT EXISTS registrations_ids ON registrations(\"id\")");
+  }
+  if (fromVersion < kSchemaVersion) {
     steps.push_back("CREATE TABLE IF NOT EXISTS schema_version(version INTEGER NOT NULL)");
     steps.push_back("DELETE FROM schema_version");
     steps.push_back("INSERT INTO schema_version(version) VALUES(" + std::to_string(kSchemaVersion) +
                     ")");
   }
   return steps;
+}
+
+std::string SearchKeySql(Engine engine, SearchKey key) {
+  auto trimmed = [](const char* column) {
+    return std::string("TRIM(COALESCE(\"") + column + "\", ''))";
+  };
+  std::string text;
+  switch (key) {
+    case SearchKey::kName:
+      text = trimmed("firstName") + " || ' ' || " + trimmed("lastName");
+      break;
+    case SearchKey::kLastName:
+      text = trimmed("lastName");
+      break;
+    case SearchKey::kEmail:
+      text = trimmed("emailUser") + " || '@' || " + trimmed("emailDomain");
+      break;
+    case SearchKey::kEmailDomain:
+      text = trimmed("emailDomain");
+      break;
+    case SearchKey::kZip:
+      text = trimmed("zip");
+      break;
+    case SearchKey::kCustomerCode:
+      text = trimmed("customerCode");
+      break;
+  }
+  // Byte order on PostgreSQL too, whatever the database's collation: a
+  // prefix is then exactly the range from itself to itself and U+10FFFF.
+  return "LOWER(" + text + ")" + (engine == Engine::kPostgres ? " COLLATE \"C\"" : "");
 }
 
 std::string RefuseVersion(int version) {

@@ -5,7 +5,8 @@
 // Version 1: the registrations table without the re-send columns (no
 // schema_version table). Version 2: resendCount, lastResentAt, fileHash and
 // dedupeKey (unique; emptied once its card's re-send window has passed), and
-// the schema_version table.
+// the schema_version table. Version 3: an index on each of the search keys
+// and, on SQLite, one of the ids alone.
 
 #include <string>
 #include <string_view>
@@ -15,7 +16,7 @@ namespace plovrecv {
 
 enum class Engine { kSqlite, kPostgres };
 
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 
 // Column names are written quoted everywhere, so that PostgreSQL keeps their
 // case: "customerCode", not customercode.
@@ -24,6 +25,16 @@ std::string Quoted(std::string_view name);
 // The statements that take a database at fromVersion (0: empty) to
 // kSchemaVersion, to be run in one transaction.
 std::vector<std::string> SchemaSteps(Engine engine, int fromVersion);
+
+// What the list's search matches by its start: a value lower-cased, without
+// the blanks around it.
+enum class SearchKey { kName, kLastName, kEmail, kEmailDomain, kZip, kCustomerCode };
+inline constexpr int kSearchKeyCount = 6;
+
+// The SQL expression of a search key, exactly as its index holds it:
+// "first last", the last name, "user@domain", the domain, the ZIP, the
+// customer code.
+std::string SearchKeySql(Engine engine, SearchKey key);
 
 // Empty when a database at version can be used, else why not.
 std::string RefuseVersion(int version);
