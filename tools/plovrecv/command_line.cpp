@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "command_args.h"
 #include "dashboard_command.h"
 #include "log.h"
 #include "plov_version.h"
@@ -64,23 +65,6 @@ void PrintUsage(std::FILE* out) {
       d.maxPerAddress, d.loginSeconds, d.idleSeconds, d.sessionSeconds, d.storeSeconds,
       d.stopSeconds, kHttpOptionsHelp, d.limits.maxLoginLines, d.limits.maxBlockLines,
       d.limits.maxFileBytes, kMinBlockSize, kMaxBlockSize);
-}
-
-int UsageError(const std::string& message) {
-  std::fprintf(stderr, "plovrecv: %s\nTry 'plovrecv --help'.\n", message.c_str());
-  return 2;
-}
-
-bool ParseCount(std::string_view text, int low, int high, int& value) {
-  if (text.empty() || text.size() > 9) return false;
-  int v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  if (v < low || v > high) return false;
-  value = v;
-  return true;
 }
 
 // HOST:PORT, with an IPv6 host in brackets; error says what is wrong.

@@ -6,33 +6,13 @@
 
 #include <cstdio>
 
+#include "command_args.h"
 #include "log.h"
 #include "read_connection.h"
 #include "registration_store.h"
 #include "server.h"
 
 namespace plovrecv {
-
-namespace {
-
-int UsageError(const std::string& message) {
-  std::fprintf(stderr, "plovrecv: %s\nTry 'plovrecv --help'.\n", message.c_str());
-  return 2;
-}
-
-bool ParseNumber(std::string_view text, int low, int high, int& value) {
-  if (text.empty() || text.size() > 9) return false;
-  int v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  if (v < low || v > high) return false;
-  value = v;
-  return true;
-}
-
-}  // namespace
 
 const char kHttpOptionsHelp[] =
     "  --http HOST:PORT            also serve the publisher's page (overview, survey\n"
@@ -47,7 +27,7 @@ bool ParseHttpAddress(std::string_view text, HttpOptions& options, std::string& 
   size_t colon = text.rfind(':');
   int port = 0;
   if (colon == std::string_view::npos || colon == 0 ||
-      !ParseNumber(text.substr(colon + 1), 0, 65535, port)) {
+      !ParseCount(text.substr(colon + 1), 0, 65535, port)) {
     error = "--http needs HOST:PORT (port 0 to 65535)";
     return false;
   }
@@ -103,7 +83,7 @@ int RunDashboard(int argc, char** argv) {
         http.tokenFile = std::string(value);
         break;
       case kThreads:
-        if (!ParseNumber(value, 1, 64, http.threads)) {
+        if (!ParseCount(value, 1, 64, http.threads)) {
           return UsageError("--http-threads needs a number from 1 to 64");
         }
         break;

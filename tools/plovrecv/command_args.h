@@ -1,0 +1,17 @@
+#pragma once
+// What plovrecv's commands share in reading their arguments.
+
+#include <string>
+#include <string_view>
+
+namespace plovrecv {
+
+// Writes "plovrecv: MESSAGE" and a pointer to --help on standard error;
+// returns 2, the exit status of a bad command line.
+int UsageError(const std::string& message);
+
+// A whole decimal number from low to high (at most nine digits) into value;
+// false, value untouched, for anything else.
+bool ParseCount(std::string_view text, int low, int high, int& value);
+
+}  // namespace plovrecv
