@@ -38,8 +38,8 @@
 
 #include "registration_reader.h"
 #include "support/postgres_server.h"
-#include "transfer/block_codec.h"
-#include "transfer/login_line.h"
+#include "codec/block_codec.h"
+#include "codec/login_line.h"
 
 namespace {
 

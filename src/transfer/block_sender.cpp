@@ -8,7 +8,7 @@
 #include "modem/ttrap.h"
 #include "serial/comm.h"
 #include "serial/timing.h"
-#include "transfer/block_codec.h"
+#include "codec/block_codec.h"
 #include "transfer/result_codes.h"
 #include "transfer/session_flags.h"
 #include "transfer/status.h"

@@ -4,7 +4,7 @@
 
 #include "modem/ttrap.h"
 #include "serial/com_port.h"
-#include "transfer/login_line.h"
+#include "codec/login_line.h"
 #include "transfer/result_codes.h"
 #include "transfer/status.h"
 

@@ -11,11 +11,11 @@
 #include "modem/ttrap.h"
 #include "serial/comm.h"
 #include "serial/timing.h"
-#include "transfer/block_codec.h"
+#include "codec/block_codec.h"
 #include "transfer/block_sender.h"
 #include "transfer/break_guards.h"
 #include "transfer/login_exchange.h"
-#include "transfer/login_line.h"
+#include "codec/login_line.h"
 #include "transfer/session_flags.h"
 
 namespace plov {

@@ -8,7 +8,7 @@
 #include <span>
 
 #include "receive_session.h"
-#include "transfer/login_line.h"
+#include "codec/login_line.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "support/plov_caller.h"
 #include "support/registration_rows.h"
 #include "support/temp_dir.h"
-#include "transfer/block_codec.h"
+#include "codec/block_codec.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "support/plov_caller.h"
-#include "transfer/block_codec.h"
-#include "transfer/login_line.h"
+#include "codec/block_codec.h"
+#include "codec/login_line.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "support/loopback.h"
-#include "transfer/block_codec.h"
-#include "transfer/login_line.h"
+#include "codec/block_codec.h"
+#include "codec/login_line.h"
 
 namespace testing_plov {
 

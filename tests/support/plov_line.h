@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/fake_line.h"
-#include "transfer/block_codec.h"
+#include "codec/block_codec.h"
 
 namespace testing_pc {
 

@@ -12,7 +12,7 @@
 #include "support/fake_line.h"
 #include "support/plov_line.h"
 #include "support/temp_dir.h"
-#include "transfer/block_codec.h"
+#include "codec/block_codec.h"
 #include "transfer/status.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "log.h"
 #include "receiver_metrics.h"
 #include "server.h"
-#include "transfer/block_codec.h"
+#include "codec/block_codec.h"
 
 namespace plovrecv {
 
