@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <span>
 
-#include "receive_session.h"
 #include "codec/login_line.h"
+#include "receive_session.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "support/plov_caller.h"
 #include "codec/block_codec.h"
 #include "codec/login_line.h"
+#include "support/plov_caller.h"
 
 namespace {
 

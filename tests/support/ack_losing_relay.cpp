@@ -12,9 +12,9 @@
 #include <chrono>
 #include <string_view>
 
-#include "support/loopback.h"
 #include "codec/block_codec.h"
 #include "codec/login_line.h"
+#include "support/loopback.h"
 
 namespace testing_plov {
 

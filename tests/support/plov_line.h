@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "support/fake_line.h"
 #include "codec/block_codec.h"
+#include "support/fake_line.h"
 
 namespace testing_pc {
 
