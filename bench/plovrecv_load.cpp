@@ -36,10 +36,10 @@
 #include <thread>
 #include <vector>
 
+#include "codec/block_codec.h"
+#include "codec/login_line.h"
 #include "registration_reader.h"
 #include "support/postgres_server.h"
-#include "transfer/block_codec.h"
-#include "transfer/login_line.h"
 
 namespace {
 

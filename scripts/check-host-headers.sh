@@ -8,30 +8,16 @@ set -u
 root=${1:-$(dirname "$0")/..}
 cd "$root" || exit 2
 
-# Files that still call the operating system themselves and are to move
-# their calls into the host; the list may only shrink.
-pending='src/driver/card_directory.cpp
-src/driver/profile.cpp
-src/card/dos_text.cpp
-src/card/disk_sync.cpp'
-
 headers='unistd\.h|fcntl\.h|sys/[a-z_/]*\.h|termios\.h|signal\.h|csignal|poll\.h|dirent\.h|pwd\.h|grp\.h|netinet/[a-z_]*\.h|arpa/[a-z_]*\.h|netdb\.h|linux/[a-z_/]*\.h|pthread\.h|semaphore\.h|dlfcn\.h|spawn\.h|syslog\.h|pty\.h'
 
 status=0
 hits=$(grep -rnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*<($headers)>" src \
          --include='*.cpp' --include='*.h' --include='*.hpp' --include='*.cc' |
        grep -v -e '^src/host/' -e '^src/main\.cpp:')
-for file in $(printf '%s\n' "$hits" | cut -d: -f1 | sort -u); do
-  if printf '%s\n' "$pending" | grep -qxF "$file"; then continue; fi
-  printf '%s\n' "$hits" | grep "^$file:" >&2
+if [ -n "$hits" ]; then
+  printf '%s\n' "$hits" >&2
   status=1
-done
-for file in $pending; do
-  if ! printf '%s\n' "$hits" | grep -q "^$file:"; then
-    echo "$file no longer includes an operating-system header: take it off the pending list" >&2
-    status=1
-  fi
-done
+fi
 if [ $status -ne 0 ]; then
   echo "operating-system headers belong in src/host (or src/main.cpp, tools/)" >&2
 fi

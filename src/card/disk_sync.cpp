@@ -1,7 +1,6 @@
 #include "card/disk_sync.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "pc/dos_files.h"
 
 namespace plov {
 
@@ -10,14 +9,14 @@ SyncFunction syncFunction = nullptr;
 }
 
 int SyncToDisk(int fd) {
-  return syncFunction != nullptr ? syncFunction(fd) : ::fsync(fd);
+  return syncFunction != nullptr ? syncFunction(fd) : pc::CommitHandle(fd);
 }
 
 bool SyncDirectory(const char* directory) {
-  int fd = ::open(*directory != '\0' ? directory : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = pc::OpenDirectoryHandle(directory);
   if (fd < 0) return false;
   bool ok = SyncToDisk(fd) == 0;
-  ::close(fd);
+  pc::CloseHandle(fd);
   return ok;
 }
 

@@ -1,42 +1,18 @@
 #include "card/dos_text.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdarg>
 #include <string>
 
 #include "card/disk_sync.h"
+#include "pc/dos_files.h"
 
 namespace plov {
-
-namespace {
-
-// Opens the file for writing with the flags given, never through a symbolic
-// link: a link standing at the path is taken away first (its target is not
-// touched) and O_NOFOLLOW refuses one put there in between. New files get
-// ordinary read and write permission, as fopen gives them.
-std::FILE* OpenForWriting(const char* path, int flags) {
-  struct stat st {};
-  if (::lstat(path, &st) == 0 && S_ISLNK(st.st_mode) && ::unlink(path) != 0 && errno != ENOENT) {
-    return nullptr;
-  }
-  int fd = ::open(path, flags | O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
-  std::FILE* file = ::fdopen(fd, (flags & O_APPEND) != 0 ? "ab" : "wb");
-  if (file == nullptr) ::close(fd);
-  return file;
-}
-
-}  // namespace
 
 bool DosTextWriter::Open(const char* path) {
   file_.reset();
   failed_ = false;
   if (path == nullptr) return false;
-  file_.reset(OpenForWriting(path, O_TRUNC));
+  file_.reset(pc::CreateForWriting(path, pc::CreateMode::kTruncate));
   if (!file_) return false;
   // Unbuffered, so that each write reports what really reached the file.
   std::setvbuf(file_.get(), nullptr, _IONBF, 0);
@@ -101,13 +77,13 @@ bool DosTextStream::Open(const char* path, char mode) {
       file_.reset(std::fopen(path, "rb"));
       break;
     case 'w':
-      file_.reset(OpenForWriting(path, O_TRUNC));
+      file_.reset(pc::CreateForWriting(path, pc::CreateMode::kTruncate));
       break;
     case 'x':
-      file_.reset(OpenForWriting(path, O_EXCL));
+      file_.reset(pc::CreateForWriting(path, pc::CreateMode::kExclusive));
       break;
     case 'a':
-      file_.reset(OpenForWriting(path, O_APPEND));
+      file_.reset(pc::CreateForWriting(path, pc::CreateMode::kAppend));
       break;
     default:
       return false;
@@ -142,12 +118,12 @@ void DosTextStream::Write(const char* text) {
 
 bool DosTextStream::Sync() {
   if (!file_) return false;
-  if (std::fflush(file_.get()) != 0 || SyncToDisk(::fileno(file_.get())) != 0) failed_ = true;
+  if (std::fflush(file_.get()) != 0 || SyncToDisk(pc::FileHandle(file_.get())) != 0) failed_ = true;
   return !failed_;
 }
 
 int DosTextStream::fd() const {
-  return file_ ? ::fileno(file_.get()) : -1;
+  return file_ ? pc::FileHandle(file_.get()) : -1;
 }
 
 bool DosTextStream::Close() {

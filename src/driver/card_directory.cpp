@@ -1,12 +1,11 @@
 #include "driver/card_directory.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include "pc/dos_files.h"
 
 namespace plov {
 
@@ -22,8 +21,8 @@ std::string CardDirectoryProblem(const std::string& directory) {
   if (!std::filesystem::is_directory(st)) return name + " is not a directory";
   // Creating a file needs write and search permission, with the rights the
   // process really has (a read-only filesystem refuses even root).
-  if (::faccessat(AT_FDCWD, path, W_OK | X_OK, AT_EACCESS) != 0) {
-    return name + " is not writable (" + std::strerror(errno) + ")";
+  if (int error = pc::DirectoryWriteError(path); error != 0) {
+    return name + " is not writable (" + std::strerror(error) + ")";
   }
   return {};
 }

@@ -1,11 +1,5 @@
 #include "driver/profile.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +9,7 @@
 #include "card/disk_sync.h"
 #include "driver/paths.h"
 #include "driver/unique_name.h"
+#include "pc/dos_files.h"
 
 namespace plov {
 
@@ -110,15 +105,14 @@ class TempCopy {
       path_.clear();
       return;
     }
-    lock_ = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (lock_ >= 0) ::flock(lock_, LOCK_EX | LOCK_NB);
+    lock_ = pc::LockFile(path_.c_str());
   }
   ~TempCopy() {
     if (!path_.empty()) {
       stream.Close();
       std::remove(path_.c_str());
     }
-    if (lock_ >= 0) ::close(lock_);
+    pc::CloseHandle(lock_);
   }
   TempCopy(const TempCopy&) = delete;
   TempCopy& operator=(const TempCopy&) = delete;
@@ -258,25 +252,8 @@ int ProfileWrite(const char* section, const char* key, const char* value, const 
 
 int RemoveStaleProfileCopies(const char* path) {
   if (path == nullptr) return 0;
-  std::string directory = DirectoryOfPath(path);
-  DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return 0;
-  int removed = 0;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (!IsCopyName(entry->d_name)) continue;
-    std::string copy = JoinPath(directory, entry->d_name);
-    // Only the user's own regular files, and only those no live writer holds.
-    int fd = ::open(copy.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(copy.c_str()) == 0) {
-      ++removed;
-    }
-    ::close(fd);
-  }
-  ::closedir(dir);
-  return removed;
+  // Only the user's own regular files, and only those no live writer holds.
+  return pc::RemoveUnlockedFiles(DirectoryOfPath(path), IsCopyName);
 }
 
 }  // namespace plov

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "host/cp437.h"
+#include "codec/cp437.h"
 
 namespace host {
 
@@ -98,7 +98,7 @@ DecodedKey DecodeKey(uint32_t value, bool alt) {
     uint8_t scan = ScanCodeOf(static_cast<char>(value), &shifted);
     return Make(Bios(scan, static_cast<uint8_t>(value)), shifted);
   }
-  int ch = UnicodeToCp437(static_cast<char32_t>(value));
+  int ch = codec::UnicodeToCp437(static_cast<char32_t>(value));
   if (ch <= 0) return Make(0);
   return Make(Bios(0, static_cast<uint8_t>(ch)));
 }

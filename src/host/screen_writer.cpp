@@ -1,6 +1,6 @@
 #include "host/screen_writer.h"
 
-#include "host/cp437.h"
+#include "codec/cp437.h"
 
 namespace host {
 
@@ -22,7 +22,7 @@ namespace {
 std::string Glyph(const pc::Cell& cell) {
   std::string bytes;
   // The control range draws as the PC's glyphs; NUL as a blank.
-  AppendUtf8(bytes, Cp437ToUnicode(cell.ch));
+  AppendUtf8(bytes, codec::Cp437ToUnicode(cell.ch));
   return bytes;
 }
 

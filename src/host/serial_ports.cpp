@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "serial/com_port.h"
+#include "pc/com_ports.h"
 
 namespace host {
 
@@ -106,7 +106,7 @@ bool SerialPorts::Open(size_t index) {
     problems_[index] = error;
     return false;
   }
-  const plov::ComPortEntry& entry = plov::comPortTable[index];
+  const pc::ComPortEntry& entry = pc::comPortTable[index];
   auto uart = std::make_unique<pc::Uart8250>(entry.basePort, entry.irq, ports_.pic(), *link);
   if (!ports_.Claim(entry.basePort, 8, uart.get())) {
     problems_[index] = "COM" + std::to_string(index + 1) + ": ports already taken";
@@ -119,15 +119,15 @@ bool SerialPorts::Open(size_t index) {
 }
 
 void SerialPorts::Connect(uint16_t basePort) {
-  for (size_t i = 0; i < plov::comPortTable.size(); ++i) {
+  for (size_t i = 0; i < pc::comPortTable.size(); ++i) {
     // A line already open (attached ahead of the driver's open) is kept.
-    if (plov::comPortTable[i].basePort == basePort && !uarts_[i]) Open(i);
+    if (pc::comPortTable[i].basePort == basePort && !uarts_[i]) Open(i);
   }
 }
 
 void SerialPorts::Disconnect(uint16_t basePort) {
-  for (size_t i = 0; i < plov::comPortTable.size(); ++i) {
-    if (plov::comPortTable[i].basePort == basePort) Detach(i);
+  for (size_t i = 0; i < pc::comPortTable.size(); ++i) {
+    if (pc::comPortTable[i].basePort == basePort) Detach(i);
   }
 }
 

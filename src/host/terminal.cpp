@@ -17,7 +17,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/cp437.h"
+#include "codec/cp437.h"
 #include "host/input_modes.h"
 #include "host/terminal_codes.h"
 #include "pc/pc.h"
@@ -65,6 +65,36 @@ extern "C" void RescueTerminal(int sig) {
   raise(sig);
 }
 
+// The interrupt and quit signals are the PC's Ctrl-C and Ctrl-Break. While
+// the vector holds the host's own handler, which ends the card, the signal
+// ends the card at once from here, as any other; when the system has put a
+// handler of its own on the vector, the break is raised and that handler runs
+// on the main line at its next idle, which the wake-up brings about at once.
+void EndByInterrupt() {
+  RescueTerminal(SIGINT);
+}
+void EndByQuit() {
+  RescueTerminal(SIGQUIT);
+}
+volatile sig_atomic_t breakWakeFd = -1;
+
+extern "C" void RaiseBreak(int sig) {
+  const uint8_t number = sig == SIGINT ? pc::kCtrlCVector : pc::kCtrlBreakVector;
+  const pc::Vector ending = sig == SIGINT ? EndByInterrupt : EndByQuit;
+  pc::Pc& machine = pc::ThePc();
+  const pc::Vector handler = machine.GetVector(number);
+  if (handler == nullptr || handler == ending) {
+    RescueTerminal(sig);
+    return;
+  }
+  machine.RaiseInterrupt(number);
+  if (breakWakeFd >= 0) {
+    uint64_t one = 1;
+    ssize_t ignored = write(breakWakeFd, &one, sizeof one);
+    (void)ignored;
+  }
+}
+
 void ArmRescue() {
   rescue.length = 0;
   AppendCap("sgr0");
@@ -78,6 +108,14 @@ void ArmRescue() {
   sa.sa_handler = RescueTerminal;
   sigemptyset(&sa.sa_mask);
   for (int sig : kRescueSignals) sigaction(sig, &sa, nullptr);
+  sa.sa_handler = RaiseBreak;
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGQUIT, &sa, nullptr);
+  pc::Pc& machine = pc::ThePc();
+  if (machine.GetVector(pc::kCtrlCVector) == nullptr)
+    machine.SetVector(pc::kCtrlCVector, EndByInterrupt);
+  if (machine.GetVector(pc::kCtrlBreakVector) == nullptr)
+    machine.SetVector(pc::kCtrlBreakVector, EndByQuit);
 }
 
 void DisarmRescue() {
@@ -200,6 +238,7 @@ bool Terminal::Start(const char** reason) {
   writer_ = std::make_unique<ScreenWriter>(CodesFromTerminfo());
   StartInput();
   if (wakeFd_ < 0) wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  breakWakeFd = wakeFd_;
   active_ = true;
   if (activeTerminal == nullptr) std::atexit(StopAtExit);
   activeTerminal = this;
@@ -217,6 +256,7 @@ void Terminal::Stop() {
   delscreen(screen_);
   screen_ = nullptr;
   DisarmRescue();
+  breakWakeFd = -1;
   activeTerminal = nullptr;
 }
 

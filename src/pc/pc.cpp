@@ -27,10 +27,29 @@ TickReading Pc::ReadTime() {
 
 void Pc::Idle(uint32_t ticks) {
   if (platform != nullptr) platform->Pump(*this, TicksToMs(ticks == 0 ? 1 : ticks));
+  RunRaisedInterrupts();
 }
 
 void Pc::Poll() {
   if (platform != nullptr) platform->Pump(*this, 0);
+  RunRaisedInterrupts();
+}
+
+void Pc::RaiseInterrupt(uint8_t number) {
+  raised_[number / 64].fetch_or(uint64_t{1} << (number % 64), std::memory_order_release);
+}
+
+void Pc::RunRaisedInterrupts() {
+  for (size_t word = 0; word < raised_.size(); ++word) {
+    uint64_t bits = raised_[word].exchange(0, std::memory_order_acquire);
+    for (unsigned bit = 0; bits != 0; ++bit, bits >>= 1) {
+      if ((bits & 1) == 0) continue;
+      Vector handler = GetVector(static_cast<uint8_t>(word * 64 + bit));
+      if (handler == nullptr) continue;
+      InterruptsOff off(*this);
+      handler();
+    }
+  }
 }
 
 void Pc::Beep() {
@@ -52,12 +71,13 @@ uint16_t Pc::ReadKey() {
 }
 
 Vector Pc::GetVector(uint8_t number) const {
-  return vectors_[number];
+  return vectors_[number].load(std::memory_order_acquire);
 }
 
 void Pc::SetVector(uint8_t number, Vector handler) {
   std::lock_guard<std::recursive_mutex> lock(interruptLock_);
-  vectors_[number] = handler;
+  vectors_[number].store(handler, std::memory_order_release);
+  raised_[number / 64].fetch_and(~(uint64_t{1} << (number % 64)), std::memory_order_acq_rel);
 }
 
 Pc& ThePc() {

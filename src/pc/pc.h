@@ -7,6 +7,7 @@
 // One Pc is the program's (ThePc()); tests install their own with ScopedPc.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -27,6 +28,11 @@ class MouseDriver;
 // An interrupt handler as installed on a vector. Handlers keep their state in
 // their subsystem's process-wide object, as real-mode handlers do.
 using Vector = void (*)();
+
+// The vectors the keyboard's break keys reach: Ctrl-Break (BIOS) and Ctrl-C
+// (DOS). The host raises them for the terminal's interrupt and quit keys.
+inline constexpr uint8_t kCtrlBreakVector = 0x1B;
+inline constexpr uint8_t kCtrlCVector = 0x23;
 
 class Pc {
  public:
@@ -70,15 +76,25 @@ class Pc {
   uint16_t ReadKey();
   uint8_t ShiftFlags() const { return keyboard.shiftFlags; }
 
-  // int 21h functions 35h and 25h.
+  // int 21h functions 35h and 25h. GetVector may be called from a signal
+  // handler. Setting a vector drops a raise of it not yet run: a break that
+  // came under one handler is not handed to the next.
   Vector GetVector(uint8_t number) const;
   void SetVector(uint8_t number, Vector handler);
+
+  // Marks an interrupt as raised; its handler runs on the main line at the
+  // next Idle or Poll. Safe from a signal handler and from any thread.
+  void RaiseInterrupt(uint8_t number);
 
   // Held while "interrupts are disabled"; interrupt handlers run under it.
   std::recursive_mutex& interruptLock() { return interruptLock_; }
 
  private:
-  std::array<Vector, 256> vectors_{};
+  // Runs the handlers of the interrupts raised since the last call.
+  void RunRaisedInterrupts();
+
+  std::array<std::atomic<Vector>, 256> vectors_{};
+  std::array<std::atomic<uint64_t>, 4> raised_{};
   std::recursive_mutex interruptLock_;
 };
 

@@ -5,10 +5,10 @@
 #include <new>
 #include <span>
 
+#include "codec/block_codec.h"
 #include "modem/ttrap.h"
 #include "serial/comm.h"
 #include "serial/timing.h"
-#include "transfer/block_codec.h"
 #include "transfer/result_codes.h"
 #include "transfer/session_flags.h"
 #include "transfer/status.h"

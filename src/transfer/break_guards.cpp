@@ -1,6 +1,5 @@
 #include "transfer/break_guards.h"
 
-#include "host/break_signals.h"
 #include "pc/pc.h"
 
 namespace plov {
@@ -11,7 +10,6 @@ namespace {
 pc::Vector savedCtrlBreak = nullptr;
 pc::Vector savedCtrlC = nullptr;
 bool installed = false;
-host::BreakSignalHold signalHold;
 
 void IgnoreBreak() {}
 
@@ -20,20 +18,18 @@ void IgnoreBreak() {}
 void InstallBreakGuards() {
   if (installed) return;
   pc::Pc& machine = pc::ThePc();
-  savedCtrlBreak = machine.GetVector(kCtrlBreakVector);
-  savedCtrlC = machine.GetVector(kCtrlCVector);
-  machine.SetVector(kCtrlBreakVector, IgnoreBreak);
-  machine.SetVector(kCtrlCVector, IgnoreBreak);
-  signalHold.Hold();
+  savedCtrlBreak = machine.GetVector(pc::kCtrlBreakVector);
+  savedCtrlC = machine.GetVector(pc::kCtrlCVector);
+  machine.SetVector(pc::kCtrlBreakVector, IgnoreBreak);
+  machine.SetVector(pc::kCtrlCVector, IgnoreBreak);
   installed = true;
 }
 
 void RemoveBreakGuards() {
   if (!installed) return;
   pc::Pc& machine = pc::ThePc();
-  machine.SetVector(kCtrlBreakVector, savedCtrlBreak);
-  machine.SetVector(kCtrlCVector, savedCtrlC);
-  signalHold.Release();
+  machine.SetVector(pc::kCtrlBreakVector, savedCtrlBreak);
+  machine.SetVector(pc::kCtrlCVector, savedCtrlC);
   installed = false;
 }
 

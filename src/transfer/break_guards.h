@@ -1,15 +1,10 @@
 #pragma once
 // Ctrl-Break and Ctrl-C have no effect while a transmission runs: both
-// vectors (1Bh, 23h) get a handler that returns at once, and on the host the
-// interrupt and quit signals are held off. RemoveBreakGuards puts everything
-// back as InstallBreakGuards found it.
-
-#include <cstdint>
+// vectors (1Bh, 23h) get a handler that returns at once, so a break the host
+// raises for the terminal's interrupt or quit key is dropped.
+// RemoveBreakGuards puts the vectors back as InstallBreakGuards found them.
 
 namespace plov {
-
-inline constexpr uint8_t kCtrlBreakVector = 0x1B;
-inline constexpr uint8_t kCtrlCVector = 0x23;
 
 void InstallBreakGuards();
 void RemoveBreakGuards();

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "codec/login_line.h"
 #include "modem/ttrap.h"
 #include "serial/com_port.h"
-#include "transfer/login_line.h"
 #include "transfer/result_codes.h"
 #include "transfer/status.h"
 

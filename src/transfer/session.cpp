@@ -6,16 +6,16 @@
 #include <memory>
 #include <new>
 
+#include "codec/block_codec.h"
+#include "codec/login_line.h"
 #include "modem/dial.h"
 #include "modem/search.h"
 #include "modem/ttrap.h"
 #include "serial/comm.h"
 #include "serial/timing.h"
-#include "transfer/block_codec.h"
 #include "transfer/block_sender.h"
 #include "transfer/break_guards.h"
 #include "transfer/login_exchange.h"
-#include "transfer/login_line.h"
 #include "transfer/session_flags.h"
 
 namespace plov {

@@ -93,7 +93,7 @@ TEST(TerminalTypes, SignalsEndTheCardByThemselvesAfterTheTerminalIsBack) {
     const char* name;
     int shellStatus;
   };
-  for (Case c : {Case{"INT", 130}, Case{"HUP", 129}}) {
+  for (Case c : {Case{"INT", 130}, Case{"QUIT", 131}, Case{"HUP", 129}}) {
     TempDir dir;
     TmuxSession tmux("printf 'before\\n'; " + Card() + " -f " + ShellQuote(dir.path().string()) +
                      "; echo \"card-exit=$?\"; sleep 60");

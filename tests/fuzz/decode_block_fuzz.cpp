@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "transfer/block_codec.h"
+#include "codec/block_codec.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "transfer/login_line.h"
+#include "codec/login_line.h"
 
 namespace {
 

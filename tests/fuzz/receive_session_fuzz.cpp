@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <span>
 
+#include "codec/login_line.h"
 #include "receive_session.h"
-#include "transfer/login_line.h"
 
 namespace {
 

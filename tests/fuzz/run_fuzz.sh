@@ -8,10 +8,10 @@
 set -euo pipefail
 clangxx=$1 name=$2 source=$3 work=$4 seconds=$5
 case "$name" in
-  terminal) sources=(host/key_decoder.cpp host/key_reader.cpp host/cp437.cpp host/screen_writer.cpp pc/video.cpp) ;;
-  receive_session) sources=(transfer/crc32.cpp transfer/block_codec.cpp transfer/login_line.cpp
+  terminal) sources=(host/key_decoder.cpp host/key_reader.cpp codec/cp437.cpp host/screen_writer.cpp pc/video.cpp) ;;
+  receive_session) sources=(codec/crc32.cpp codec/block_codec.cpp codec/login_line.cpp
                             ../tools/plovrecv/receive_session.cpp) ;;
-  *) sources=(transfer/crc32.cpp transfer/block_codec.cpp transfer/login_line.cpp) ;;
+  *) sources=(codec/crc32.cpp codec/block_codec.cpp codec/login_line.cpp) ;;
 esac
 mkdir -p "$work/${name}_corpus" "$source/tests/fuzz/seeds/$name"
 "$clangxx" -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/cp437.h"
+#include "codec/cp437.h"
 #include "host/key_decoder.h"
 #include "host/key_reader.h"
 #include "host/screen_writer.h"
@@ -29,7 +29,7 @@ std::string Sgr(uint8_t attr) {
 testing_pc::VtModel::Cell Shown(const pc::Cell& cell) {
   testing_pc::VtModel::Cell e;
   e.glyph.clear();
-  host::AppendUtf8(e.glyph, host::Cp437ToUnicode(cell.ch));
+  host::AppendUtf8(e.glyph, codec::Cp437ToUnicode(cell.ch));
   int f = cell.attr & 0x0F, b = (cell.attr >> 4) & 0x07;
   e.fg = kAnsi[f & 7] + (f & 8);
   e.bg = kAnsi[b];
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (value >= 0x20 && value < 0x7F) {
       if (ch != value || key.code >> 8 == 0) std::abort();
     } else if (value >= 0x80 && key.code != 0) {
-      if (key.code >> 8 != 0 || host::Cp437ToUnicode(ch) != value) std::abort();
+      if (key.code >> 8 != 0 || codec::Cp437ToUnicode(ch) != value) std::abort();
     }
   }
 

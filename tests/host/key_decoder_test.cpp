@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/cp437.h"
+#include "codec/cp437.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ TEST(KeyDecoder, EveryCharacterTypesItselfOrNothing) {
       ASSERT_NE(key.code >> 8, 0) << v;
     } else if (v >= 0x80 && key.code != 0) {
       ASSERT_EQ(key.code >> 8, 0) << v;
-      ASSERT_EQ(host::Cp437ToUnicode(ch), v) << v;
+      ASSERT_EQ(codec::Cp437ToUnicode(ch), v) << v;
     }
     // After Escape, a character gives a scan code alone or nothing.
     ASSERT_EQ(DecodeKey(v, true).code & 0xFF, 0) << v;

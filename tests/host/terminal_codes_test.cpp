@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/cp437.h"
+#include "codec/cp437.h"
 #include "host/screen_writer.h"
 #include "support/vt_model.h"
 
@@ -27,7 +27,7 @@ using testing_pc::VtModel;
 VtModel::Cell Expected(const pc::Cell& cell, int colours) {
   VtModel::Cell e;
   e.glyph.clear();
-  host::AppendUtf8(e.glyph, host::Cp437ToUnicode(cell.ch));
+  host::AppendUtf8(e.glyph, codec::Cp437ToUnicode(cell.ch));
   int f = cell.attr & 0x0F, b = (cell.attr >> 4) & 0x07;
   if (colours >= 16) {
     e.fg = kAnsi[f & 7] + (f & 8);

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "card_fields.h"
+#include "codec/block_codec.h"
 #include "dashboard_queries.h"
 #include "plov_version.h"
 #include "support/loopback.h"
 #include "support/plov_caller.h"
 #include "support/registration_rows.h"
 #include "support/temp_dir.h"
-#include "transfer/block_codec.h"
 
 namespace {
 

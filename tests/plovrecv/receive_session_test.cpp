@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string>
 
+#include "codec/block_codec.h"
+#include "codec/login_line.h"
 #include "support/plov_caller.h"
-#include "transfer/block_codec.h"
-#include "transfer/login_line.h"
 
 namespace {
 

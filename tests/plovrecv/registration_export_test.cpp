@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "card_values.h"
-#include "host/cp437.h"
+#include "codec/cp437.h"
 #include "registration_reader.h"
 #include "registration_store.h"
 #include "support/plov_caller.h"
@@ -175,7 +175,7 @@ TEST_F(ExportTest, HostileContentsComeOutExactlyAndNeverRunAsSql) {
   EXPECT_NE(out.find(R"("firstName":"'); DROP TABLE registrations;--")"), std::string::npos);
   EXPECT_NE(out.find(R"("lastName":"<script>alert(1)</script>")"), std::string::npos);
   EXPECT_NE(out.find(R"("onlineService":"nul\u0000here")"), std::string::npos);
-  EXPECT_NE(out.find("\"emailUser\":\"" + host::Cp437ToUtf8(high) + "\""), std::string::npos);
+  EXPECT_NE(out.find("\"emailUser\":\"" + codec::Cp437ToUtf8(high) + "\""), std::string::npos);
   EXPECT_NE(out.find(R"("productName":"not a card; \"quoted\",","firstName":null)"),
             std::string::npos)
       << out;

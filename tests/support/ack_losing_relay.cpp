@@ -12,9 +12,9 @@
 #include <chrono>
 #include <string_view>
 
+#include "codec/block_codec.h"
+#include "codec/login_line.h"
 #include "support/loopback.h"
-#include "transfer/block_codec.h"
-#include "transfer/login_line.h"
 
 namespace testing_plov {
 

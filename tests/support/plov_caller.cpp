@@ -19,7 +19,7 @@
 #include <sstream>
 #include <thread>
 
-#include "transfer/login_line.h"
+#include "codec/login_line.h"
 
 namespace testing_plov {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "transfer/block_codec.h"
+#include "codec/block_codec.h"
 
 namespace testing_plov {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "codec/block_codec.h"
 #include "support/fake_line.h"
-#include "transfer/block_codec.h"
 
 namespace testing_pc {
 

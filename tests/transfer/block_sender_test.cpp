@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "codec/block_codec.h"
 #include "serial/com_port.h"
 #include "support/fake_line.h"
 #include "support/plov_line.h"
 #include "support/temp_dir.h"
-#include "transfer/block_codec.h"
 #include "transfer/status.h"
 
 namespace {

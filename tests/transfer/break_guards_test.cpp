@@ -1,60 +1,46 @@
-// Ctrl-C and Ctrl-Break while a transmission runs: the vectors and the
-// host's interrupt and quit signals are held off, and put back afterwards.
+// Ctrl-C and Ctrl-Break while a transmission runs: a break raised on either
+// vector is dropped, and afterwards the vectors are back as they were.
 
 #include "transfer/break_guards.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
-#include <signal.h>
 
+#include "pc/pc.h"
 #include "support/fake_platform.h"
 
 namespace {
 
-volatile sig_atomic_t caught = 0;
-extern "C" void CountSignal(int) {
-  caught = caught + 1;
+int previousCalls = 0;
+void PreviousVector() {
+  ++previousCalls;
 }
 
-bool Blocked(int sig) {
-  sigset_t now;
-  pthread_sigmask(SIG_SETMASK, nullptr, &now);
-  return sigismember(&now, sig) == 1;
-}
-
-void PreviousVector() {}
-
-TEST(BreakGuards, SignalsAndVectorsAreHeldOffAndPutBack) {
+TEST(BreakGuards, BreaksAreDroppedAndTheVectorsPutBack) {
   testing_pc::FakePc fake;
-  fake.pc.SetVector(plov::kCtrlCVector, PreviousVector);
-  struct sigaction mine {
-  }, oldInt{}, oldQuit{};
-  mine.sa_handler = CountSignal;
-  sigemptyset(&mine.sa_mask);
-  sigaction(SIGINT, &mine, &oldInt);
-  sigaction(SIGQUIT, &mine, &oldQuit);
-  caught = 0;
+  fake.pc.SetVector(pc::kCtrlCVector, PreviousVector);
+  previousCalls = 0;
 
   plov::InstallBreakGuards();
   EXPECT_TRUE(plov::BreakGuardsInstalled());
-  EXPECT_NE(fake.pc.GetVector(plov::kCtrlCVector), PreviousVector);
-  EXPECT_NE(fake.pc.GetVector(plov::kCtrlBreakVector), nullptr);
-  EXPECT_TRUE(Blocked(SIGINT));
-  EXPECT_TRUE(Blocked(SIGQUIT));
-  raise(SIGINT);
-  raise(SIGQUIT);
+  EXPECT_NE(fake.pc.GetVector(pc::kCtrlCVector), PreviousVector);
+  EXPECT_NE(fake.pc.GetVector(pc::kCtrlBreakVector), nullptr);
+  fake.pc.RaiseInterrupt(pc::kCtrlCVector);
+  fake.pc.RaiseInterrupt(pc::kCtrlBreakVector);
+  fake.pc.Poll();
+  EXPECT_EQ(previousCalls, 0);
+  // A break raised but not yet run when the guards go is dropped too.
+  fake.pc.RaiseInterrupt(pc::kCtrlCVector);
   plov::RemoveBreakGuards();
+  fake.pc.Poll();
+  EXPECT_EQ(previousCalls, 0) << "breaks that came during the session are dropped";
 
-  EXPECT_EQ(caught, 0) << "signals that came during the session are dropped";
-  EXPECT_FALSE(Blocked(SIGINT));
-  EXPECT_FALSE(Blocked(SIGQUIT));
-  EXPECT_EQ(fake.pc.GetVector(plov::kCtrlCVector), PreviousVector);
-  EXPECT_EQ(fake.pc.GetVector(plov::kCtrlBreakVector), nullptr);
-  raise(SIGINT);
-  EXPECT_EQ(caught, 1) << "the previous handler is back";
-
-  sigaction(SIGINT, &oldInt, nullptr);
-  sigaction(SIGQUIT, &oldQuit, nullptr);
+  EXPECT_FALSE(plov::BreakGuardsInstalled());
+  EXPECT_EQ(fake.pc.GetVector(pc::kCtrlCVector), PreviousVector);
+  EXPECT_EQ(fake.pc.GetVector(pc::kCtrlBreakVector), nullptr);
+  fake.pc.RaiseInterrupt(pc::kCtrlCVector);
+  fake.pc.RaiseInterrupt(pc::kCtrlBreakVector);  // no handler: nothing runs
+  fake.pc.Idle(1);
+  EXPECT_EQ(previousCalls, 1) << "the previous handler is back";
 }
 
 }  // namespace

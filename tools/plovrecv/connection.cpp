@@ -1,9 +1,9 @@
 #include "connection.h"
 
+#include "codec/block_codec.h"
 #include "log.h"
 #include "receiver_metrics.h"
 #include "server.h"
-#include "transfer/block_codec.h"
 
 namespace plovrecv {
 

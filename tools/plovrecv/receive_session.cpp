@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "transfer/block_codec.h"
+#include "codec/block_codec.h"
 
 namespace plovrecv {
 

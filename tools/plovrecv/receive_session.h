@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "transfer/login_line.h"
+#include "codec/login_line.h"
 
 namespace plovrecv {
 

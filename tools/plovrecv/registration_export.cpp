@@ -5,7 +5,7 @@
 
 #include "card_fields.h"
 #include "card_values.h"
-#include "host/cp437.h"
+#include "codec/cp437.h"
 #include "registration_reader.h"
 
 namespace plovrecv {
@@ -50,7 +50,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
         out.append(text.substr(i, length));
         i += length;
       } else {
-        out += host::Cp437ToUtf8(text.substr(i, 1));
+        out += codec::Cp437ToUtf8(text.substr(i, 1));
         ++i;
       }
       continue;
@@ -150,7 +150,7 @@ class RowWriter {
       }
       std::string_view bytes = *field;
       if (!options_.raw && IsPaddedField(k)) bytes = TrimPadding(bytes);
-      Value(k, host::Cp437ToUtf8(bytes));
+      Value(k, codec::Cp437ToUtf8(bytes));
     }
     Value(kCardFieldCount, std::string(customerCode));
     Value(kCardFieldCount + 1, std::string(receivedAt));

@@ -7,7 +7,7 @@
 #include <ctime>
 
 #include "card_fields.h"
-#include "host/cp437.h"
+#include "codec/cp437.h"
 
 namespace plovrecv {
 
@@ -135,7 +135,7 @@ std::string ColumnText(std::string_view cp437) {
   size_t start = 0;
   for (size_t i = 0; i <= cp437.size(); ++i) {
     if (i == cp437.size() || cp437[i] == '\0') {
-      out += host::Cp437ToUtf8(cp437.substr(start, i - start));
+      out += codec::Cp437ToUtf8(cp437.substr(start, i - start));
       if (i < cp437.size()) out += "\xEF\xBF\xBD";
       start = i + 1;
     }

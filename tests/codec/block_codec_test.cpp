@@ -1,4 +1,4 @@
-#include "transfer/block_codec.h"
+#include "codec/block_codec.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "transfer/crc32.h"
+#include "codec/crc32.h"
 
 namespace {
 

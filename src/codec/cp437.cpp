@@ -1,10 +1,10 @@
-#include "host/cp437.h"
+#include "codec/cp437.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-namespace host {
+namespace codec {
 
 namespace {
 
@@ -75,4 +75,4 @@ std::string Cp437ToUtf8(std::string_view bytes) {
   return out;
 }
 
-}  // namespace host
+}  // namespace codec

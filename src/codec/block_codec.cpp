@@ -1,8 +1,8 @@
-#include "transfer/block_codec.h"
+#include "codec/block_codec.h"
 
 #include <cstring>
 
-#include "transfer/crc32.h"
+#include "codec/crc32.h"
 
 namespace plov {
 

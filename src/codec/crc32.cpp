@@ -1,4 +1,4 @@
-#include "transfer/crc32.h"
+#include "codec/crc32.h"
 
 #include <array>
 

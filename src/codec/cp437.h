@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace host {
+namespace codec {
 
 char32_t Cp437ToUnicode(uint8_t ch);
 // The code page 437 byte for a Unicode character, or -1 when it has none.
@@ -13,4 +13,4 @@ int UnicodeToCp437(char32_t cp);
 // Text in code page 437 as UTF-8; bytes below 80h are taken as ASCII.
 std::string Cp437ToUtf8(std::string_view bytes);
 
-}  // namespace host
+}  // namespace codec

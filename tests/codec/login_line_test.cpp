@@ -1,4 +1,4 @@
-#include "transfer/login_line.h"
+#include "codec/login_line.h"
 
 #include <gtest/gtest.h>
 

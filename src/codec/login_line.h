@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "transfer/block_codec.h"
+#include "codec/block_codec.h"
 
 namespace plov {
 

@@ -1,9 +1,9 @@
-#include "transfer/login_line.h"
+#include "codec/login_line.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "transfer/crc32.h"
+#include "codec/crc32.h"
 
 namespace plov {
 

@@ -1,0 +1,88 @@
+// The virtual PC's DOS file services on Linux.
+
+#include "pc/dos_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace pc {
+
+std::FILE* CreateForWriting(const char* path, CreateMode mode) {
+  struct stat st {};
+  if (::lstat(path, &st) == 0 && S_ISLNK(st.st_mode) && ::unlink(path) != 0 && errno != ENOENT) {
+    return nullptr;
+  }
+  int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
+  switch (mode) {
+    case CreateMode::kTruncate:
+      flags |= O_TRUNC;
+      break;
+    case CreateMode::kExclusive:
+      flags |= O_EXCL;
+      break;
+    case CreateMode::kAppend:
+      flags |= O_APPEND;
+      break;
+  }
+  int fd = ::open(path, flags, 0666);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, mode == CreateMode::kAppend ? "ab" : "wb");
+  if (file == nullptr) ::close(fd);
+  return file;
+}
+
+int FileHandle(std::FILE* file) {
+  return file != nullptr ? ::fileno(file) : -1;
+}
+
+int CommitHandle(int handle) {
+  return ::fsync(handle);
+}
+
+int OpenDirectoryHandle(const char* directory) {
+  return ::open(*directory != '\0' ? directory : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+void CloseHandle(int handle) {
+  if (handle >= 0) ::close(handle);
+}
+
+int LockFile(const char* path) {
+  int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);
+  return fd;
+}
+
+int RemoveUnlockedFiles(const std::string& directory, bool (*wanted)(const char* name)) {
+  DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return 0;
+  int removed = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!wanted(entry->d_name)) continue;
+    std::string path = directory;
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += entry->d_name;
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.c_str()) == 0) {
+      ++removed;
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
+  return removed;
+}
+
+int DirectoryWriteError(const char* directory) {
+  const char* path = *directory != '\0' ? directory : ".";
+  return ::faccessat(AT_FDCWD, path, W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+}  // namespace pc
