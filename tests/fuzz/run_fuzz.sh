@@ -8,7 +8,7 @@
 set -euo pipefail
 clangxx=$1 name=$2 source=$3 work=$4 seconds=$5
 case "$name" in
-  terminal) sources=(host/key_decoder.cpp host/key_reader.cpp host/cp437.cpp host/screen_writer.cpp pc/video.cpp) ;;
+  terminal) sources=(host/key_decoder.cpp host/key_reader.cpp host/cp437.cpp host/screen_writer.cpp pc/video.cpp util/utf8.cpp) ;;
   receive_session) sources=(transfer/crc32.cpp transfer/block_codec.cpp transfer/login_line.cpp
                             ../tools/plovrecv/receive_session.cpp) ;;
   *) sources=(transfer/crc32.cpp transfer/block_codec.cpp transfer/login_line.cpp) ;;
