@@ -5,6 +5,7 @@
 
 #include "card/disk_sync.h"
 #include "pc/dos_files.h"
+#include "util/format.h"
 
 namespace plov {
 
@@ -43,21 +44,15 @@ size_t DosTextWriter::Write(std::string_view text) {
 
 bool DosTextWriter::Printf(const char* format, ...) {
   if (!file_) return false;
+  std::string text;
   va_list args;
   va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  int length = std::vsnprintf(nullptr, 0, format, args);
+  const bool formatted = util::AppendFormatV(text, format, args);
   va_end(args);
-  if (length < 0) {
-    va_end(again);
+  if (!formatted) {
     failed_ = true;
     return false;
   }
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  std::vsnprintf(text.data(), text.size(), format, again);
-  va_end(again);
-  text.pop_back();
   return Write(text) == text.size();
 }
 

@@ -9,14 +9,11 @@
 #include <memory>
 #include <string_view>
 
+#include "util/file_ptr.h"
+
 namespace plov {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const {
-    if (f != nullptr) std::fclose(f);
-  }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+using util::FilePtr;
 
 class DosTextWriter {
  public:

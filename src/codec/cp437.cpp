@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "util/utf8.h"
+
 namespace codec {
 
 namespace {
@@ -58,19 +60,8 @@ std::string Cp437ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() * 2);
   for (char c : bytes) {
-    auto b = static_cast<uint8_t>(c);
-    if (b < 0x80) {
-      out.push_back(c);
-      continue;
-    }
-    char32_t u = kCp437[b];
-    if (u < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (u >> 6)));
-    } else {
-      out.push_back(static_cast<char>(0xE0 | (u >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-    }
-    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+    const auto b = static_cast<uint8_t>(c);
+    util::AppendUtf8(out, b < 0x80 ? char32_t{b} : kCp437[b]);
   }
   return out;
 }

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "host/printer_io.h"
+
 namespace host {
 
 namespace {
@@ -21,7 +23,7 @@ uint8_t BiosStatusFromLp(int lpStatus) {
 DevicePrinterLink::DevicePrinterLink(std::string path) : path_(std::move(path)) {}
 
 bool DevicePrinterLink::Open() {
-  fd_.Reset(::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  fd_.reset(::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   return fd_.valid();
 }
 
@@ -36,7 +38,7 @@ uint8_t DevicePrinterLink::Status() {
   if (!fd_.valid() && !Open()) return kGone;
   int lp = 0;
   if (::ioctl(fd_.get(), LPGETSTATUS, &lp) != 0) {
-    fd_.Reset();
+    fd_.reset();
     return kGone;
   }
   return BiosStatusFromLp(lp);
@@ -50,7 +52,7 @@ uint8_t DevicePrinterLink::Write(uint8_t ch) {
     return static_cast<uint8_t>(Status() | pc::kPrinterTimeOut);
   }
   if (errno == ENOSPC) return pc::kPrinterOutOfPaper;
-  fd_.Reset();
+  fd_.reset();
   return kGone;
 }
 

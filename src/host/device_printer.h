@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "host/printer_io.h"
+#include "host/unique_fd.h"
 #include "pc/printer_bios.h"
 
 namespace host {
@@ -26,7 +26,7 @@ class DevicePrinterLink : public pc::PrinterLink {
   bool Open();
 
   std::string path_;
-  PrinterFd fd_;
+  UniqueFd fd_;
 };
 
 }  // namespace host

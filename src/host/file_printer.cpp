@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "host/printer_io.h"
+
 namespace host {
 
 namespace {
@@ -17,7 +19,7 @@ FilePrinterLink::FilePrinterLink(std::string path) : path_(std::move(path)) {}
 
 bool FilePrinterLink::Open() {
   // Non-blocking, so that a pipe without a reader fails instead of waiting.
-  fd_.Reset(::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666));
+  fd_.reset(::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666));
   return fd_.valid();
 }
 

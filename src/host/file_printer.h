@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "host/printer_io.h"
+#include "host/unique_fd.h"
 #include "pc/printer_bios.h"
 
 namespace host {
@@ -25,7 +25,7 @@ class FilePrinterLink : public pc::PrinterLink {
   bool Open();
 
   std::string path_;
-  PrinterFd fd_;
+  UniqueFd fd_;
 };
 
 }  // namespace host

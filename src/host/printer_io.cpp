@@ -9,11 +9,6 @@
 
 namespace host {
 
-void PrinterFd::Reset(int fd) {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = fd;
-}
-
 ssize_t WriteNoSigpipe(int fd, const void* data, size_t size) {
   sigset_t pipeSet;
   sigemptyset(&pipeSet);

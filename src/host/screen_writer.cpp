@@ -1,28 +1,16 @@
 #include "host/screen_writer.h"
 
 #include "codec/cp437.h"
+#include "util/utf8.h"
 
 namespace host {
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 namespace {
 
 std::string Glyph(const pc::Cell& cell) {
   std::string bytes;
   // The control range draws as the PC's glyphs; NUL as a blank.
-  AppendUtf8(bytes, codec::Cp437ToUnicode(cell.ch));
+  util::AppendUtf8(bytes, codec::Cp437ToUnicode(cell.ch));
   return bytes;
 }
 

@@ -71,7 +71,4 @@ class ScreenWriter {
   int visibleRows_ = pc::kRows, visibleCols_ = pc::kCols;
 };
 
-// The UTF-8 bytes of a code point.
-void AppendUtf8(std::string& out, char32_t cp);
-
 }  // namespace host

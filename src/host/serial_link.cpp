@@ -19,6 +19,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "util/host_port.h"
+
 namespace host {
 
 namespace {
@@ -75,16 +77,13 @@ UniqueFd OpenTerminal(const std::string& path, std::string& error) {
 }
 
 UniqueFd ConnectTcp(const std::string& target, std::string& error) {
-  size_t colon = target.rfind(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 == target.size()) {
+  const auto address = util::SplitHostPort(target);
+  if (!address || address->port.empty()) {
     error = "tcp:" + target + ": expected tcp:HOST:PORT";
     return {};
   }
-  std::string hostName = target.substr(0, colon);
-  std::string port = target.substr(colon + 1);
-  if (hostName.size() > 2 && hostName.front() == '[' && hostName.back() == ']') {
-    hostName = hostName.substr(1, hostName.size() - 2);
-  }
+  const std::string& hostName = address->host;
+  const std::string& port = address->port;
   addrinfo hints{};
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;

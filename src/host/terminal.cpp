@@ -195,7 +195,6 @@ Terminal::Terminal() : mouse_([](const char* text) { WriteAll(text); }) {}
 
 Terminal::~Terminal() {
   Stop();
-  if (wakeFd_ >= 0) close(wakeFd_);
 }
 
 bool Terminal::Start(const char** reason) {
@@ -237,8 +236,8 @@ bool Terminal::Start(const char** reason) {
   refresh();
   writer_ = std::make_unique<ScreenWriter>(CodesFromTerminfo());
   StartInput();
-  if (wakeFd_ < 0) wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  breakWakeFd = wakeFd_;
+  if (!wakeFd_.valid()) wakeFd_.reset(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+  breakWakeFd = wakeFd_.get();
   active_ = true;
   if (activeTerminal == nullptr) std::atexit(StopAtExit);
   activeTerminal = this;
@@ -261,9 +260,9 @@ void Terminal::Stop() {
 }
 
 void Terminal::Wake() {
-  if (wakeFd_ < 0) return;
+  if (!wakeFd_.valid()) return;
   uint64_t one = 1;
-  ssize_t ignored = write(wakeFd_, &one, sizeof one);
+  ssize_t ignored = write(wakeFd_.get(), &one, sizeof one);
   (void)ignored;
 }
 
@@ -318,11 +317,11 @@ void Terminal::Pump(pc::Pc& pc, int timeoutMs) {
     Present(pc.video);
     return;
   }
-  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-  int n = poll(fds, wakeFd_ >= 0 ? 2 : 1, timeoutMs);
+  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeFd_.get(), POLLIN, 0}};
+  int n = poll(fds, wakeFd_.valid() ? 2 : 1, timeoutMs);
   if (n > 0 && (fds[1].revents & POLLIN)) {
     uint64_t count;
-    ssize_t ignored = read(wakeFd_, &count, sizeof count);
+    ssize_t ignored = read(wakeFd_.get(), &count, sizeof count);
     (void)ignored;
   }
   ReadInput(pc);  // also after a signal: a resize is taken up there

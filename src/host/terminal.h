@@ -13,6 +13,7 @@
 #include "host/screen_writer.h"
 #include "host/terminal_input.h"
 #include "host/terminal_mouse.h"
+#include "host/unique_fd.h"
 #include "pc/platform.h"
 #include "pc/video.h"
 
@@ -45,7 +46,7 @@ class Terminal : public pc::Platform {
 
   ::screen* screen_ = nullptr;
   bool active_ = false;
-  int wakeFd_ = -1;
+  UniqueFd wakeFd_;
   std::unique_ptr<ScreenWriter> writer_;
   TerminalInput input_;
   TerminalMouse mouse_;

@@ -20,10 +20,6 @@ void VideoBuffer::Set(int row, int col, Cell cell) {
   if (OnScreen(row, col)) cells_[row][col] = cell;
 }
 
-void VideoBuffer::SetChar(int row, int col, uint8_t ch) {
-  if (OnScreen(row, col)) cells_[row][col].ch = ch;
-}
-
 void VideoBuffer::SetAttr(int row, int col, uint8_t attr) {
   if (OnScreen(row, col)) cells_[row][col].attr = attr;
 }

@@ -29,7 +29,6 @@ class VideoBuffer {
   // window clipped at the screen edge would.
   Cell Get(int row, int col) const;
   void Set(int row, int col, Cell cell);
-  void SetChar(int row, int col, uint8_t ch);
   void SetAttr(int row, int col, uint8_t attr);
 
   const Screen& cells() const { return cells_; }

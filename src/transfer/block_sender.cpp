@@ -12,6 +12,7 @@
 #include "transfer/result_codes.h"
 #include "transfer/session_flags.h"
 #include "transfer/status.h"
+#include "util/file_ptr.h"
 
 namespace plov {
 
@@ -20,11 +21,6 @@ namespace {
 constexpr const char* kEnd = nullptr;
 constexpr const char kAckText[] = {static_cast<char>(kAck), '\0'};
 constexpr const char kNakText[] = {static_cast<char>(kNak), '\0'};
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // Puts the whole block into the transmit ring; a full ring is given a
 // quarter of a second per partial write to drain. False when the user
@@ -87,7 +83,7 @@ int16_t BlockTimeout(int32_t rate, int16_t blockSize) {
 int16_t SendCardFile(const char* path, char* key, int tries, int encodingType, int16_t blockSize,
                      int16_t seconds) {
   ReportStatus(kLevelTrace, 0, "transmission blocksize = %d, timeout = %d", blockSize, seconds);
-  File file(path != nullptr ? std::fopen(path, "rb") : nullptr);
+  util::FilePtr file(path != nullptr ? std::fopen(path, "rb") : nullptr);
   if (!file) return kResultFileNotFound;
   const int chunk = ChunkSize(blockSize, encodingType);
   if (blockSize <= 0 || chunk <= 0) return kResultNoMemory;

@@ -8,7 +8,7 @@
 set -euo pipefail
 clangxx=$1 name=$2 source=$3 work=$4 seconds=$5
 case "$name" in
-  terminal) sources=(host/key_decoder.cpp host/key_reader.cpp codec/cp437.cpp host/screen_writer.cpp pc/video.cpp) ;;
+  terminal) sources=(host/key_decoder.cpp host/key_reader.cpp codec/cp437.cpp host/screen_writer.cpp pc/video.cpp util/utf8.cpp) ;;
   receive_session) sources=(codec/crc32.cpp codec/block_codec.cpp codec/login_line.cpp
                             ../tools/plovrecv/receive_session.cpp) ;;
   *) sources=(codec/crc32.cpp codec/block_codec.cpp codec/login_line.cpp) ;;

@@ -14,6 +14,7 @@
 #include "host/key_reader.h"
 #include "host/screen_writer.h"
 #include "support/vt_model.h"
+#include "util/utf8.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ std::string Sgr(uint8_t attr) {
 testing_pc::VtModel::Cell Shown(const pc::Cell& cell) {
   testing_pc::VtModel::Cell e;
   e.glyph.clear();
-  host::AppendUtf8(e.glyph, codec::Cp437ToUnicode(cell.ch));
+  util::AppendUtf8(e.glyph, codec::Cp437ToUnicode(cell.ch));
   int f = cell.attr & 0x0F, b = (cell.attr >> 4) & 0x07;
   e.fg = kAnsi[f & 7] + (f & 8);
   e.bg = kAnsi[b];

@@ -131,31 +131,31 @@ TEST(ScreenWriter, TakesTheShortestFormOfEachMoveRunAndColour) {
        "<3,10>{1B>1E}-*21"},
       {"two alike are cheaper written out",
        [](pc::VideoBuffer& v) {
-         v.SetChar(3, 10, 'x');
-         v.SetChar(3, 11, 'x');
+         v.cells()[3][10].ch = 'x';
+         v.cells()[3][11].ch = 'x';
        },
        "<3,10>xx"},
       {"a short gap in the current colour is written again",
        [](pc::VideoBuffer& v) {
-         v.SetChar(3, 10, 'a');
-         v.SetChar(3, 13, 'b');
+         v.cells()[3][10].ch = 'a';
+         v.cells()[3][13].ch = 'b';
        },
        "<3,10>a  b"},
       {"a longer gap is a move to the right",
        [](pc::VideoBuffer& v) {
-         v.SetChar(3, 10, 'a');
-         v.SetChar(3, 30, 'b');
+         v.cells()[3][10].ch = 'a';
+         v.cells()[3][30].ch = 'b';
        },
        "<3,10>a[>19]b"},
       {"a gap in another colour is never written again",
        [](pc::VideoBuffer& v) {
-         v.SetChar(4, 10, 'a');
-         v.SetChar(4, 12, 'b');
+         v.cells()[4][10].ch = 'a';
+         v.cells()[4][12].ch = 'b';
        },
        "<4,10>a[>1]b"},
       {"back to the row's start is a carriage return",
        [](pc::VideoBuffer& v) {
-         v.SetChar(3, 40, 'a');
+         v.cells()[3][40].ch = 'a';
          v.cursorVisible = true;
          v.cursorRow = 3;
          v.cursorCol = 0;
@@ -163,7 +163,7 @@ TEST(ScreenWriter, TakesTheShortestFormOfEachMoveRunAndColour) {
        "<3,40>aCRS"},
       {"back along the row to a column",
        [](pc::VideoBuffer& v) {
-         v.SetChar(3, 40, 'a');
+         v.cells()[3][40].ch = 'a';
          v.cursorVisible = true;
          v.cursorRow = 3;
          v.cursorCol = 2;
@@ -171,14 +171,14 @@ TEST(ScreenWriter, TakesTheShortestFormOfEachMoveRunAndColour) {
        "<3,40>a[|2]S"},
       {"after the last column the next row starts with a new line",
        [](pc::VideoBuffer& v) {
-         v.SetChar(3, 79, 'z');
-         v.SetChar(4, 0, 'y');
+         v.cells()[3][79].ch = 'z';
+         v.cells()[4][0].ch = 'y';
        },
        "<3,79>zCRLFy"},
       {"only the colour that differs is changed, and back",
        [](pc::VideoBuffer& v) {
          v.SetAttr(3, 10, 0x74);
-         v.SetChar(3, 11, 'q');
+         v.cells()[3][11].ch = 'q';
        },
        "<3,10>{1B>74} {74>1B}q"},
   };

@@ -14,6 +14,7 @@
 #include "codec/cp437.h"
 #include "host/screen_writer.h"
 #include "support/vt_model.h"
+#include "util/utf8.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ using testing_pc::VtModel;
 VtModel::Cell Expected(const pc::Cell& cell, int colours) {
   VtModel::Cell e;
   e.glyph.clear();
-  host::AppendUtf8(e.glyph, codec::Cp437ToUnicode(cell.ch));
+  util::AppendUtf8(e.glyph, codec::Cp437ToUnicode(cell.ch));
   int f = cell.attr & 0x0F, b = (cell.attr >> 4) & 0x07;
   if (colours >= 16) {
     e.fg = kAnsi[f & 7] + (f & 8);
@@ -76,7 +77,7 @@ std::vector<pc::VideoBuffer> Screens() {
   v.cursorRow = 10;
   screens.push_back(v);
   for (char ch : std::string("Jo Ann")) {
-    v.SetChar(10, v.cursorCol, static_cast<uint8_t>(ch));
+    v.cells()[10][v.cursorCol].ch = static_cast<uint8_t>(ch);
     ++v.cursorCol;
     screens.push_back(v);
   }

@@ -43,9 +43,11 @@ done
 
 # Under the journal (JOURNAL_STREAM names standard error) the log lines carry
 # no time or name of their own; elsewhere they do.
-check_log() {  # tool, first words of its start-up line, its stamp, args...
-  local tool="$1" ready="$2" stamp="$3"
-  shift 3
+# Both tools write one format: "NAME: 2026-12-12T13:45:00.123Z TEXT" (UTC).
+check_log() {  # tool, first words of its start-up line, args...
+  local tool="$1" ready="$2"
+  local stamp="$tool: [0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}Z"
+  shift 2
   for journal in yes no; do
     local log="$tmp/$tool-$journal.log"
     : >"$log"
@@ -65,7 +67,6 @@ check_log() {  # tool, first words of its start-up line, its stamp, args...
     fi
   done
 }
-check_log plovmodem "ready on" 'plovmodem [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}' --link "$tmp/modem"
-check_log plovrecv "listening on" 'plovrecv: [0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:.]{12}Z' \
-  --listen 127.0.0.1:0 --db "$tmp/registrations.db"
+check_log plovmodem "ready on" --link "$tmp/modem"
+check_log plovrecv "listening on" --listen 127.0.0.1:0 --db "$tmp/registrations.db"
 exit 0

@@ -47,6 +47,48 @@ TEST(PlovmodemOptions, RejectsBadCommandLinesWithAReason) {
   }
 }
 
+TEST(PlovmodemOptions, NamesTheFirstMistakeInOrder) {
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{"--link"}, "--link needs a value"},
+      {{"--link", "a", "--dial"}, "--dial needs a value"},
+      {{"--link", ""}, "--link needs a path"},
+      {{"--link", "a", "stray", "--frobnicate"}, "unknown option stray"},
+      {{"--link", "a", "--frobnicate", "stray"}, "unknown option --frobnicate"},
+      {{"--link", "a", "-x"}, "unknown option -x"},
+      {{"--link", "a", "--quiet=yes"}, "unknown option --quiet=yes"},
+      {{"--link", "a", "--"}, "unknown option --"},
+      {{"--link", "a", "--", "--quiet"}, "unknown option --"},
+      {{"--baud", "9600"}, "give either --link PATH or --listen-serial DEV"},
+      {{"--link", "a", "--dial", "1=host"}, "--dial 1=host: want HOST:PORT or busy after '='"},
+      {{"--link", "a", "--default", "::1:80"}, "--default ::1:80: want HOST:PORT or busy"},
+  };
+  for (const auto& c : cases) {
+    const ParsedOptions parsed = ParseOptions(c.args);
+    EXPECT_FALSE(parsed.options) << c.error;
+    EXPECT_EQ(parsed.error, c.error);
+  }
+}
+
+TEST(PlovmodemOptions, TakesValuesThatLookLikeOptionsAndTheEqualsForm) {
+  const ParsedOptions parsed =
+      ParseOptions({"--link=/tmp/ttyM", "--dial", "-1=busy", "--connect-speed=9600"});
+  ASSERT_TRUE(parsed.options) << parsed.error;
+  EXPECT_EQ(parsed.options->linkPath, "/tmp/ttyM");
+  ASSERT_EQ(parsed.options->dial.size(), 1u);
+  EXPECT_EQ(parsed.options->dial[0].first, "-1");
+  EXPECT_EQ(parsed.options->connectSpeed, 9600u);
+  const ParsedOptions link = ParseOptions({"--link", "--quiet"});
+  ASSERT_TRUE(link.options) << link.error;
+  EXPECT_EQ(link.options->linkPath, "--quiet");
+  EXPECT_FALSE(link.options->quiet);
+  // Help wins over what follows, not over a mistake before it.
+  EXPECT_TRUE(ParseOptions({"-h", "--frobnicate"}).help);
+  EXPECT_FALSE(ParseOptions({"--frobnicate", "--help"}).help);
+}
+
 TEST(PlovmodemOptions, NamesAPortOutOfRange) {
   for (const char* dial : {"123=host:99999", "123=host:0", "123=[::1]:70000"}) {
     const ParsedOptions parsed = ParseOptions({"--link", "a", "--dial", dial});

@@ -17,15 +17,15 @@
 
 namespace testing_pc {
 
-int SilentListener(host::PrinterFd& fd) {
+int SilentListener(host::UniqueFd& fd) {
   int port = -1;
-  fd.Reset(ListenOnLoopback(4, &port));
+  fd.reset(ListenOnLoopback(4, &port));
   return fd.valid() ? port : -1;
 }
 
 void CupsQueue::SetUp() {
   // One test at a time owns the queue (ctest runs tests side by side).
-  lock_.Reset(open("/tmp/plovcard-cups-test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+  lock_.reset(open("/tmp/plovcard-cups-test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666));
   ASSERT_TRUE(lock_.valid());
   bool locked = false;
   for (int i = 0; i < 1200 && !locked; ++i) {
@@ -35,9 +35,9 @@ void CupsQueue::SetUp() {
   if (!locked) GTEST_SKIP() << "another test kept the CUPS queue for two minutes";
   state_ = (dir_.path() / "cups").string();
   capture_ = state_ + "/capture.bin";
-  host::PrinterFd probe;
+  host::UniqueFd probe;
   int port = SilentListener(probe);  // a free port, given back at once
-  probe.Reset();
+  probe.reset();
   ASSERT_GT(port, 0);
   std::string err = dir_.File("setup.err");
   int rc = Script("start " + state_ + " " + std::to_string(port), err);

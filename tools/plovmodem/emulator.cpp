@@ -31,11 +31,13 @@ std::string ErrnoText(int error) {
 }  // namespace
 
 std::vector<SocketAddress> Resolve(const std::string& address, std::string& error) {
-  std::string host, port;
-  if (!SplitHostPort(address, host, port)) {
+  const auto split = ParseTcpAddress(address);
+  if (!split) {
     error = address + ": not HOST:PORT";
     return {};
   }
+  const std::string& host = split->host;
+  const std::string& port = split->port;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -59,7 +61,7 @@ std::vector<SocketAddress> Resolve(const std::string& address, std::string& erro
   return result;
 }
 
-Emulator::Emulator(Line& line, Logger& log, PhoneBook book, unsigned connectSpeed,
+Emulator::Emulator(Line& line, const util::Logger& log, PhoneBook book, unsigned connectSpeed,
                    std::map<std::string, std::vector<SocketAddress>> addresses)
     : line_(line),
       log_(log),
@@ -78,7 +80,7 @@ void Emulator::StartCall(const std::string& address) {
 void Emulator::TryNextAddress() {
   while (nextCandidate_ < candidates_.size()) {
     const SocketAddress& a = candidates_[nextCandidate_++];
-    UniqueFd s(::socket(a.storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    host::UniqueFd s(::socket(a.storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!s.valid()) {
       lastError_ = ErrnoText(errno);
       continue;
@@ -96,7 +98,7 @@ void Emulator::TryNextAddress() {
     }
     lastError_ = ErrnoText(errno);
   }
-  socket_.Reset();
+  socket_.reset();
   call_ = CallState::kNone;
   failedPending_ = true;
 }
@@ -107,7 +109,7 @@ void Emulator::FinishConnect(TimePoint now) {
   if (::getsockopt(socket_.get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
   if (error != 0) {
     lastError_ = ErrnoText(error);
-    socket_.Reset();
+    socket_.reset();
     TryNextAddress();
     return;
   }
@@ -156,12 +158,12 @@ void Emulator::EndCall() {
     log_.Line("connection closed");
   }
   toRemote_.Clear();
-  socket_.Reset();
+  socket_.reset();
   call_ = CallState::kNone;
 }
 
 void Emulator::DropCall(const std::string& reason) {
-  socket_.Reset();
+  socket_.reset();
   call_ = CallState::kNone;
   toRemote_.Clear();
   modem_.CallDropped(reason);

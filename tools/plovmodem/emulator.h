@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "byte_queue.h"
+#include "host/unique_fd.h"
 #include "line.h"
-#include "log.h"
 #include "modem.h"
-#include "unique_fd.h"
+#include "util/log.h"
 
 namespace plovmodem {
 
@@ -34,7 +34,7 @@ class Emulator : public ModemHost {
 
   // `addresses` holds the resolved form of every HOST:PORT the phone book
   // names.
-  Emulator(Line& line, Logger& log, PhoneBook book, unsigned connectSpeed,
+  Emulator(Line& line, const util::Logger& log, PhoneBook book, unsigned connectSpeed,
            std::map<std::string, std::vector<SocketAddress>> addresses);
 
   // Runs until a signal arrives on `signalFd` (0) or the line fails for good
@@ -64,14 +64,14 @@ class Emulator : public ModemHost {
   int PollTimeout(TimePoint now) const;
 
   Line& line_;
-  Logger& log_;
+  const util::Logger& log_;
   Modem modem_;
   std::map<std::string, std::vector<SocketAddress>> addresses_;
 
   ByteQueue toLine_;
   ByteQueue toRemote_;
 
-  UniqueFd socket_;
+  host::UniqueFd socket_;
   CallState call_ = CallState::kNone;
   std::vector<SocketAddress> candidates_;
   size_t nextCandidate_ = 0;

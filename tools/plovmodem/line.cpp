@@ -42,7 +42,7 @@ bool SpeedFor(unsigned baud, speed_t& speed) {
 std::unique_ptr<PtyLine> PtyLine::Open(const std::string& linkPath, std::string& error) {
   std::unique_ptr<PtyLine> line(new PtyLine());
   line->linkPath_ = linkPath;
-  line->master_.Reset(::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  line->master_.reset(::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!line->master_.valid()) {
     error = Errno("cannot create a pseudo-terminal");
     return nullptr;
@@ -54,7 +54,7 @@ std::unique_ptr<PtyLine> PtyLine::Open(const std::string& linkPath, std::string&
     return nullptr;
   }
   line->slavePath_ = name;
-  line->slave_.Reset(::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
+  line->slave_.reset(::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
   if (!line->slave_.valid()) {
     error = Errno("cannot open " + line->slavePath_);
     return nullptr;
@@ -71,10 +71,10 @@ std::unique_ptr<PtyLine> PtyLine::Open(const std::string& linkPath, std::string&
 
   // Without notices the line still works; a call then outlives a computer
   // that closes the line without hanging up.
-  line->notices_.Reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  line->notices_.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
   if (line->notices_.valid() &&
       ::inotify_add_watch(line->notices_.get(), name, IN_OPEN | IN_CLOSE) < 0) {
-    line->notices_.Reset();
+    line->notices_.reset();
   }
 
   struct stat st {};
@@ -161,7 +161,7 @@ std::unique_ptr<SerialLine> SerialLine::Open(const std::string& device, unsigned
   }
   std::unique_ptr<SerialLine> line(new SerialLine());
   line->device_ = device;
-  line->fd_.Reset(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  line->fd_.reset(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!line->fd_.valid()) {
     error = Errno("cannot open " + device);
     return nullptr;

@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include <getopt.h>
+
 #include <charconv>
 
 namespace plovmodem {
@@ -20,16 +22,13 @@ std::string ParseDestination(const std::string& text, Destination& destination) 
     destination = Destination{Destination::Kind::kBusy, ""};
     return {};
   }
-  std::string host, port;
-  if (!SplitHostPort(text, host, port)) {
+  if (!ParseTcpAddress(text)) {
     const auto colon = text.rfind(':');
     const std::string digits = colon == std::string::npos ? "" : text.substr(colon + 1);
     if (!digits.empty() && digits.size() <= 12 &&
-        digits.find_first_not_of("0123456789") == std::string::npos) {
-      unsigned number = 0;
-      if (!ParseUnsigned(digits, 1, 65535, number)) {
-        return "port " + digits + " is out of range (1-65535)";
-      }
+        digits.find_first_not_of("0123456789") == std::string::npos &&
+        !util::ParsePort(digits, 1)) {
+      return "port " + digits + " is out of range (1-65535)";
     }
     return "want HOST:PORT or busy";
   }
@@ -39,18 +38,12 @@ std::string ParseDestination(const std::string& text, Destination& destination) 
 
 }  // namespace
 
-bool SplitHostPort(const std::string& address, std::string& host, std::string& port) {
-  const auto colon = address.rfind(':');
-  if (colon == std::string::npos) return false;
-  host = address.substr(0, colon);
-  port = address.substr(colon + 1);
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
-    host = host.substr(1, host.size() - 2);
-  } else if (host.find(':') != std::string::npos) {
-    return false;  // an IPv6 address needs its brackets
-  }
-  unsigned number = 0;
-  return !host.empty() && ParseUnsigned(port, 1, 65535, number);
+std::optional<util::HostPort> ParseTcpAddress(std::string_view address) {
+  auto split = util::SplitHostPort(address);
+  if (!split || split->host.empty() || !util::ParsePort(split->port, 1)) return std::nullopt;
+  // An IPv6 address needs its brackets.
+  if (!split->bracketed && split->host.find(':') != std::string::npos) return std::nullopt;
+  return split;
 }
 
 std::string Usage() {
@@ -83,60 +76,99 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     parsed.error = std::move(message);
     return parsed;
   };
+  // getopt_long wants a C command line of its own: copies, with a name first.
+  std::vector<std::string> words{"plovmodem"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(words.size());
+
+  enum { kLink = 256, kListenSerial, kBaud, kDial, kDefault, kConnectSpeed, kQuiet, kVersion };
+  static const option kLong[] = {{"link", required_argument, nullptr, kLink},
+                                 {"listen-serial", required_argument, nullptr, kListenSerial},
+                                 {"baud", required_argument, nullptr, kBaud},
+                                 {"dial", required_argument, nullptr, kDial},
+                                 {"default", required_argument, nullptr, kDefault},
+                                 {"connect-speed", required_argument, nullptr, kConnectSpeed},
+                                 {"quiet", no_argument, nullptr, kQuiet},
+                                 {"help", no_argument, nullptr, 'h'},
+                                 {"version", no_argument, nullptr, kVersion},
+                                 {nullptr, 0, nullptr, 0}};
+  // "-": other words come back in order as 1, so that the first mistake is
+  // the one named; ":": a missing value comes back as ':'. optind 0 starts
+  // getopt afresh, whatever an earlier parse left.
+  opterr = 0;
+  optind = 0;
   bool baudGiven = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--help" || arg == "-h") {
-      parsed.help = true;
-      return parsed;
+  for (;;) {
+    const int at = optind == 0 ? 1 : optind;  // the word being read
+    const int c = getopt_long(argc, argv.data(), "-:h", kLong, nullptr);
+    if (c == -1) {
+      // Only "--" ends the options early; plovmodem takes no other words.
+      if (at < argc) return failed("unknown option " + words[static_cast<size_t>(at)]);
+      break;
     }
-    if (arg == "--version") {
-      parsed.version = true;
-      return parsed;
-    }
-    if (arg == "--quiet") {
-      options.quiet = true;
-      continue;
-    }
-    const bool takesValue = arg == "--link" || arg == "--listen-serial" || arg == "--baud" ||
-                            arg == "--dial" || arg == "--default" || arg == "--connect-speed";
-    if (!takesValue) return failed("unknown option " + arg);
-    if (i + 1 >= args.size()) return failed(arg + " needs a value");
-    const std::string& value = args[++i];
-    if (arg == "--link") {
-      if (value.empty()) return failed("--link needs a path");
-      options.linkPath = value;
-    } else if (arg == "--listen-serial") {
-      if (value.empty()) return failed("--listen-serial needs a device");
-      options.serialDevice = value;
-    } else if (arg == "--baud") {
-      baudGiven = true;
-      if (!ParseUnsigned(value, 50, 4000000, options.serialBaud)) {
-        return failed("--baud " + value + ": not a line speed");
+    const std::string word = words[static_cast<size_t>(at)];
+    const std::string value = optarg != nullptr ? optarg : "";
+    switch (c) {
+      case 'h':
+        parsed.help = true;
+        return parsed;
+      case kVersion:
+        parsed.version = true;
+        return parsed;
+      case kQuiet:
+        options.quiet = true;
+        break;
+      case kLink:
+        if (value.empty()) return failed("--link needs a path");
+        options.linkPath = value;
+        break;
+      case kListenSerial:
+        if (value.empty()) return failed("--listen-serial needs a device");
+        options.serialDevice = value;
+        break;
+      case kBaud:
+        baudGiven = true;
+        if (!ParseUnsigned(value, 50, 4000000, options.serialBaud)) {
+          return failed("--baud " + value + ": not a line speed");
+        }
+        break;
+      case kConnectSpeed:
+        if (!ParseUnsigned(value, 1, 1000000, options.connectSpeed)) {
+          return failed("--connect-speed " + value + ": not a speed");
+        }
+        break;
+      case kDial: {
+        const auto equals = value.find('=');
+        if (equals == std::string::npos)
+          return failed("--dial " + value + ": want NUMBER=HOST:PORT");
+        const std::string number = value.substr(0, equals);
+        if (PhoneBook::Digits(number).empty()) {
+          return failed("--dial " + value + ": the number has no digits");
+        }
+        Destination destination;
+        if (auto why = ParseDestination(value.substr(equals + 1), destination); !why.empty()) {
+          return failed("--dial " + value + ": " + why +
+                        (why.starts_with("want") ? " after '='" : ""));
+        }
+        options.dial.emplace_back(number, destination);
+        break;
       }
-    } else if (arg == "--connect-speed") {
-      if (!ParseUnsigned(value, 1, 1000000, options.connectSpeed)) {
-        return failed("--connect-speed " + value + ": not a speed");
+      case kDefault: {
+        Destination destination;
+        if (auto why = ParseDestination(value, destination); !why.empty()) {
+          return failed("--default " + value + ": " + why);
+        }
+        options.defaultDestination = destination;
+        break;
       }
-    } else if (arg == "--dial") {
-      const auto equals = value.find('=');
-      Destination destination;
-      if (equals == std::string::npos) return failed("--dial " + value + ": want NUMBER=HOST:PORT");
-      const std::string number = value.substr(0, equals);
-      if (PhoneBook::Digits(number).empty()) {
-        return failed("--dial " + value + ": the number has no digits");
-      }
-      if (auto why = ParseDestination(value.substr(equals + 1), destination); !why.empty()) {
-        return failed("--dial " + value + ": " + why +
-                      (why.starts_with("want") ? " after '='" : ""));
-      }
-      options.dial.emplace_back(number, destination);
-    } else {  // --default
-      Destination destination;
-      if (auto why = ParseDestination(value, destination); !why.empty()) {
-        return failed("--default " + value + ": " + why);
-      }
-      options.defaultDestination = destination;
+      case ':':
+        return failed(word + " needs a value");
+      case 1:  // a word that is no option
+      default:
+        return failed("unknown option " + word);
     }
   }
   if (options.linkPath.empty() == options.serialDevice.empty()) {

@@ -3,10 +3,12 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "phone_book.h"
+#include "util/host_port.h"
 
 namespace plovmodem {
 
@@ -28,11 +30,12 @@ struct ParsedOptions {
   std::vector<std::string> warnings;  // options given but of no effect
 };
 
+// args: the command line after the program's name.
 ParsedOptions ParseOptions(const std::vector<std::string>& args);
 std::string Usage();
 
-// Splits "HOST:PORT" or "[V6ADDR]:PORT"; false unless there is a host and a
-// port of 1..65535.
-bool SplitHostPort(const std::string& address, std::string& host, std::string& port);
+// "HOST:PORT" or "[V6ADDR]:PORT" as a number may lead to; nothing unless
+// there is a host (an IPv6 one in brackets) and a port of 1..65535.
+std::optional<util::HostPort> ParseTcpAddress(std::string_view address);
 
 }  // namespace plovmodem

@@ -1,7 +1,9 @@
 #include "card_values.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <chrono>
+
+#include "util/utc_time.h"
 
 namespace plovrecv {
 
@@ -53,14 +55,9 @@ std::optional<std::string> PurchaseDateIso(std::string_view purchaseDate) {
   int day = TwoDigits(digits.substr(2, 2));
   int year = TwoDigits(digits.substr(4, 2));
   year += year >= 70 ? 1900 : 2000;
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12 || day < 1) return std::nullopt;
-  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  int days = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
-  if (day > days) return std::nullopt;
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
-  return std::string(text);
+  const std::chrono::year_month_day date = std::chrono::year{year} / month / day;
+  if (!date.ok()) return std::nullopt;  // no such day, 30 February included
+  return util::UtcDate(std::chrono::sys_days(date));
 }
 
 }  // namespace plovrecv

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "command_args.h"
 #include "dashboard_command.h"
@@ -17,6 +18,7 @@
 #include "registration_export.h"
 #include "registration_store.h"
 #include "server.h"
+#include "util/host_port.h"
 
 namespace plovrecv {
 
@@ -69,26 +71,21 @@ void PrintUsage(std::FILE* out) {
 
 // HOST:PORT, with an IPv6 host in brackets; error says what is wrong.
 bool ParseListen(std::string_view text, ServerOptions& options, std::string& error) {
-  size_t colon = text.rfind(':');
-  if (colon == std::string_view::npos || colon == 0) {
+  const auto address = util::SplitHostPort(text);
+  if (!address) {
     error = "--listen needs HOST:PORT";
     return false;
   }
-  std::string_view host = text.substr(0, colon);
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
-    host = host.substr(1, host.size() - 2);
-  }
-  std::string_view portText = text.substr(colon + 1);
   int port = 0;
-  if (!ParseCount(portText, 0, 99999999, port)) {
+  if (!ParseCount(address->port, 0, 99999999, port)) {
     error = "--listen needs HOST:PORT with a port number";
     return false;
   }
   if (port > 65535) {
-    error = "port " + std::string(portText) + " out of range (0 to 65535)";
+    error = "port " + address->port + " out of range (0 to 65535)";
     return false;
   }
-  options.host = std::string(host);
+  options.host = address->host;
   options.port = static_cast<uint16_t>(port);
   return true;
 }
@@ -200,34 +197,33 @@ int RunPlovrecv(int argc, char** argv) {
     kStore,
     kStop,
     kVersion,
-    kHelp,
-    kHttp,
-    kHttpToken,
-    kHttpThreads
+    kHelp
   };
-  static const option kLong[] = {{"listen", required_argument, nullptr, kListen},
-                                 {"db", required_argument, nullptr, kDb},
-                                 {"dedupe-window", required_argument, nullptr, kDedupe},
-                                 {"max-connections", required_argument, nullptr, kMaxConnections},
-                                 {"max-per-address", required_argument, nullptr, kMaxPerAddress},
-                                 {"login-timeout", required_argument, nullptr, kLogin},
-                                 {"idle-timeout", required_argument, nullptr, kIdle},
-                                 {"session-timeout", required_argument, nullptr, kSession},
-                                 {"store-timeout", required_argument, nullptr, kStore},
-                                 {"stop-timeout", required_argument, nullptr, kStop},
-                                 {"http", required_argument, nullptr, kHttp},
-                                 {"http-token-file", required_argument, nullptr, kHttpToken},
-                                 {"http-threads", required_argument, nullptr, kHttpThreads},
-                                 {"version", no_argument, nullptr, kVersion},
-                                 {"help", no_argument, nullptr, kHelp},
-                                 {nullptr, 0, nullptr, 0}};
+  static const std::vector<option> kLong =
+      WithPageOptions({{"listen", required_argument, nullptr, kListen},
+                       {"db", required_argument, nullptr, kDb},
+                       {"dedupe-window", required_argument, nullptr, kDedupe},
+                       {"max-connections", required_argument, nullptr, kMaxConnections},
+                       {"max-per-address", required_argument, nullptr, kMaxPerAddress},
+                       {"login-timeout", required_argument, nullptr, kLogin},
+                       {"idle-timeout", required_argument, nullptr, kIdle},
+                       {"session-timeout", required_argument, nullptr, kSession},
+                       {"store-timeout", required_argument, nullptr, kStore},
+                       {"stop-timeout", required_argument, nullptr, kStop},
+                       {"version", no_argument, nullptr, kVersion},
+                       {"help", no_argument, nullptr, kHelp}});
   opterr = 0;
   optind = 1;
   int c;
   std::string error;
   int hours = 0;
-  while ((c = getopt_long(argc, argv, ":h", kLong, nullptr)) != -1) {
+  while ((c = getopt_long(argc, argv, ":h", kLong.data(), nullptr)) != -1) {
     std::string_view value = optarg != nullptr ? optarg : "";
+    if (auto status = ReadPageOption(c, value, http)) {
+      if (*status != 0) return *status;
+      httpGiven = httpGiven || c == kHttpOption;
+      continue;
+    }
     auto seconds = [&](const char* name, int& out) {
       return ParseCount(value, 1, 86400, out)
                  ? 0
@@ -272,19 +268,6 @@ int RunPlovrecv(int argc, char** argv) {
         break;
       case kStop:
         rc = seconds("--stop-timeout", options.stopSeconds);
-        break;
-      case kHttp:
-        if (!ParseHttpAddress(value, http, error)) return UsageError(error);
-        httpGiven = true;
-        break;
-      case kHttpToken:
-        if (value.empty()) return UsageError("--http-token-file needs a path");
-        http.tokenFile = std::string(value);
-        break;
-      case kHttpThreads:
-        if (!ParseCount(value, 1, 64, http.threads)) {
-          return UsageError("--http-threads needs a number from 1 to 64");
-        }
         break;
       case kVersion:
         std::printf("plovrecv %s\n", kPlovVersion);

@@ -4,6 +4,7 @@
 #include "log.h"
 #include "receiver_metrics.h"
 #include "server.h"
+#include "util/utc_time.h"
 
 namespace plovrecv {
 
@@ -162,7 +163,7 @@ void Connection::Send(std::string_view reply) {
 void Connection::Store() {
   const ReceivedFile& file = session_.file();
   StoredRegistration registration;
-  registration.receivedAt = UtcTimestamp();
+  registration.receivedAt = util::UtcTimestamp();
   registration.customerCode = file.login.customerCode;
   registration.protocolType = file.login.protocolType;
   registration.blockSize = file.login.blockSize;

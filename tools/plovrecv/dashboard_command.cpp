@@ -11,6 +11,7 @@
 #include "read_connection.h"
 #include "registration_store.h"
 #include "server.h"
+#include "util/host_port.h"
 
 namespace plovrecv {
 
@@ -24,20 +25,44 @@ const char kHttpOptionsHelp[] =
     "  --http-threads N            page requests served at once (default 8)\n";
 
 bool ParseHttpAddress(std::string_view text, HttpOptions& options, std::string& error) {
-  size_t colon = text.rfind(':');
+  const auto address = util::SplitHostPort(text);
   int port = 0;
-  if (colon == std::string_view::npos || colon == 0 ||
-      !ParseCount(text.substr(colon + 1), 0, 65535, port)) {
+  if (!address || !ParseCount(address->port, 0, 65535, port)) {
     error = "--http needs HOST:PORT (port 0 to 65535)";
     return false;
   }
-  std::string_view host = text.substr(0, colon);
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
-    host = host.substr(1, host.size() - 2);
-  }
-  options.host = std::string(host);
+  options.host = address->host;
   options.port = static_cast<uint16_t>(port);
   return true;
+}
+
+std::vector<option> WithPageOptions(std::initializer_list<option> own) {
+  std::vector<option> table(own);
+  table.push_back({"http", required_argument, nullptr, kHttpOption});
+  table.push_back({"http-token-file", required_argument, nullptr, kHttpTokenOption});
+  table.push_back({"http-threads", required_argument, nullptr, kHttpThreadsOption});
+  table.push_back({nullptr, 0, nullptr, 0});
+  return table;
+}
+
+std::optional<int> ReadPageOption(int c, std::string_view value, HttpOptions& options) {
+  std::string error;
+  switch (c) {
+    case kHttpOption:
+      if (!ParseHttpAddress(value, options, error)) return UsageError(error);
+      return 0;
+    case kHttpTokenOption:
+      if (value.empty()) return UsageError("--http-token-file needs a path");
+      options.tokenFile = std::string(value);
+      return 0;
+    case kHttpThreadsOption:
+      if (!ParseCount(value, 1, 64, options.threads)) {
+        return UsageError("--http-threads needs a number from 1 to 64");
+      }
+      return 0;
+    default:
+      return std::nullopt;
+  }
 }
 
 bool StartPage(DashboardServer& page, const HttpOptions& options) {
@@ -57,35 +82,23 @@ int RunDashboard(int argc, char** argv) {
   ServerOptions defaults;
   std::string db = defaults.db;
   HttpOptions http;
-  enum { kDb = 256, kHttp, kToken, kThreads, kHelp };
-  static const option kLong[] = {{"db", required_argument, nullptr, kDb},
-                                 {"http", required_argument, nullptr, kHttp},
-                                 {"http-token-file", required_argument, nullptr, kToken},
-                                 {"http-threads", required_argument, nullptr, kThreads},
-                                 {"help", no_argument, nullptr, kHelp},
-                                 {nullptr, 0, nullptr, 0}};
+  enum { kDb = 256, kHelp };
+  static const std::vector<option> kLong = WithPageOptions(
+      {{"db", required_argument, nullptr, kDb}, {"help", no_argument, nullptr, kHelp}});
   opterr = 0;
   optind = 1;
   int c;
   std::string error;
-  while ((c = getopt_long(argc, argv, ":", kLong, nullptr)) != -1) {
+  while ((c = getopt_long(argc, argv, ":", kLong.data(), nullptr)) != -1) {
     std::string_view value = optarg != nullptr ? optarg : "";
+    if (auto status = ReadPageOption(c, value, http)) {
+      if (*status != 0) return *status;
+      continue;
+    }
     switch (c) {
       case kDb:
         if (value.empty()) return UsageError("--db needs a path or URI");
         db = std::string(value);
-        break;
-      case kHttp:
-        if (!ParseHttpAddress(value, http, error)) return UsageError(error);
-        break;
-      case kToken:
-        if (value.empty()) return UsageError("--http-token-file needs a path");
-        http.tokenFile = std::string(value);
-        break;
-      case kThreads:
-        if (!ParseCount(value, 1, 64, http.threads)) {
-          return UsageError("--http-threads needs a number from 1 to 64");
-        }
         break;
       case kHelp:
         std::printf(

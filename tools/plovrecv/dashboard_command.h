@@ -2,9 +2,13 @@
 // The page's part of the command line: `plovrecv dashboard ...` on its own,
 // and the --http options beside the receiver.
 
+#include <getopt.h>
+
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "http_server.h"
 
@@ -17,6 +21,15 @@ int RunDashboard(int argc, char** argv);
 // HOST:PORT (an IPv6 host in brackets) into the page's options; false and
 // error when it is not one.
 bool ParseHttpAddress(std::string_view text, HttpOptions& options, std::string& error);
+
+// The page's options, read the same way by the receiver and by `dashboard`:
+// getopt_long's codes for them, a long-option table of a command's own
+// options followed by them (and the table's end), and the reading of one.
+enum PageOption { kHttpOption = 512, kHttpTokenOption, kHttpThreadsOption };
+std::vector<option> WithPageOptions(std::initializer_list<option> own);
+// Nothing when c is not a page option; else 0, or the exit status of the
+// usage error written.
+std::optional<int> ReadPageOption(int c, std::string_view value, HttpOptions& options);
 
 // Starts the page and logs its address; false (and the reason logged) when it
 // may not or cannot be served.

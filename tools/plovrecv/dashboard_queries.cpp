@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 
 #include "card_values.h"
 #include "registration_store.h"
+#include "util/utc_time.h"
 
 namespace plovrecv {
 
@@ -110,31 +110,6 @@ SurveyChart FixedChart(const char* key, const char* title, const char* const (&l
   return chart;
 }
 
-// Days since 1970-01-01 of a civil date, and back.
-int64_t DaysFromCivil(int y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-std::string CivilFromDays(int64_t z) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t y = static_cast<int64_t>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  char text[32];
-  std::snprintf(text, sizeof text, "%04lld-%02u-%02u", static_cast<long long>(y + (m <= 2)), m, d);
-  return text;
-}
-
 // A value without the blanks around it.
 std::string Trimmed(std::string_view value) {
   size_t begin = value.find_first_not_of(' ');
@@ -145,19 +120,14 @@ std::string Trimmed(std::string_view value) {
 }  // namespace
 
 std::string UtcToday() {
-  std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", utc.tm_year + 1900, utc.tm_mon + 1,
-                utc.tm_mday);
-  return text;
+  return util::UtcDate(std::chrono::system_clock::now());
 }
 
 std::string DaysBefore(const std::string& day, int n) {
   int y = 0, m = 0, d = 0;
   if (day.size() != 10 || std::sscanf(day.c_str(), "%4d-%2d-%2d", &y, &m, &d) != 3) return day;
-  return CivilFromDays(DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) - n);
+  const std::chrono::sys_days date = std::chrono::year{y} / m / d;
+  return util::UtcDate(date - std::chrono::days(n));
 }
 
 std::string RegistrationsFilter(Engine engine, const RegistrationQuery& query,

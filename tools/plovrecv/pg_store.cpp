@@ -29,7 +29,6 @@ std::string StatementTimeout(std::chrono::steady_clock::time_point deadline,
   return "SET LOCAL statement_timeout = " + std::to_string(left);
 }
 
-constexpr size_t kMaxBatch = 256;
 constexpr auto kMaxBackoff = std::chrono::seconds(5);
 // Any number, the same in every receiver: the lock that serialises set-up.
 constexpr char kSchemaLock[] = "SELECT pg_advisory_xact_lock(7562837)";
@@ -92,23 +91,11 @@ PgStore::~PgStore() {
 }
 
 void PgStore::Submit(StoredRegistration registration, Done done) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!stopping_) {
-      queue_.push_back({std::move(registration), std::move(done)});
-      wake_.notify_one();
-      return;
-    }
-  }
-  done(StoreOutcome{});
+  queue_.Submit(std::move(registration), std::move(done));
 }
 
 void PgStore::Stop() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_one();
+  queue_.Stop();
   if (writer_.joinable()) writer_.join();
 }
 
@@ -134,23 +121,10 @@ bool PgStore::Reconnect() {
 }
 
 void PgStore::Run() {
-  std::deque<Item> batch;
-  for (;;) {
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      if (connected_) {
-        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      } else {
-        // Away: try again when the back-off says so; what arrives meanwhile
-        // is refused at once rather than left to wait.
-        wake_.wait_until(lock, nextTry_, [this] { return stopping_ || !queue_.empty(); });
-      }
-      if (queue_.empty() && stopping_) return;
-      while (!queue_.empty() && batch.size() < kMaxBatch) {
-        batch.push_back(std::move(queue_.front()));
-        queue_.pop_front();
-      }
-    }
+  StoreQueue::Batch batch;
+  // Away, the writer wakes when the back-off says to try again; what
+  // arrives meanwhile is refused at once rather than left to wait.
+  while (queue_.Take(batch, connected_ ? StoreQueue::Clock::time_point::max() : nextTry_)) {
     if (!connected_ && std::chrono::steady_clock::now() >= nextTry_) Reconnect();
     if (!connected_) {
       for (auto& item : batch) item.done(StoreOutcome{});
@@ -161,21 +135,12 @@ void PgStore::Run() {
   }
 }
 
-void PgStore::CommitBatch(std::deque<Item>& batch) {
+void PgStore::CommitBatch(StoreQueue::Batch& batch) {
   auto now = std::chrono::steady_clock::now();
-  std::deque<Item> live;
-  auto waitUntil = std::chrono::steady_clock::time_point::max();
-  for (auto& item : batch) {
-    if (item.registration.deadline <= now) {
-      Log("database: registration from %s given up: its caller stopped waiting",
-          item.registration.customerCode.c_str());
-      item.done(StoreOutcome{});
-    } else {
-      waitUntil = std::min(waitUntil, item.registration.deadline);
-      live.push_back(std::move(item));
-    }
-  }
+  StoreQueue::Batch live = LiveItems(batch, now);
   if (live.empty()) return;
+  auto waitUntil = std::chrono::steady_clock::time_point::max();
+  for (const auto& item : live) waitUntil = std::min(waitUntil, item.registration.deadline);
   PGconn* conn = conn_.get();
   // A lock held by someone else, or a stalled server, is waited for only as
   // long as the callers of the batch wait for their answer.

@@ -5,13 +5,11 @@
 // get NAK) and is made again with back-off, logged once per outage.
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <thread>
 
 #include "pg_handle.h"
 #include "registration_store.h"
+#include "store_queue.h"
 
 namespace plovrecv {
 
@@ -26,14 +24,9 @@ class PgStore : public RegistrationStore {
   void Stop() override;
 
  private:
-  struct Item {
-    StoredRegistration registration;
-    Done done;
-  };
-
   PgStore(const std::string& uri, const StoreOptions& options) : uri_(uri), options_(options) {}
   void Run();
-  void CommitBatch(std::deque<Item>& batch);
+  void CommitBatch(StoreQueue::Batch& batch);
   bool Insert(const StoredRegistration& registration, StoreOutcome& outcome);
   bool Reconnect();
   void Lost(const std::string& why);
@@ -44,10 +37,7 @@ class PgStore : public RegistrationStore {
   std::atomic<bool> connected_{false};
   std::chrono::milliseconds backoff_{100};
   std::chrono::steady_clock::time_point nextTry_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Item> queue_;
-  bool stopping_ = false;
+  StoreQueue queue_;
   std::thread writer_;
 };
 

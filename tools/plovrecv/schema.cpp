@@ -4,10 +4,10 @@
 
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 
 #include "card_fields.h"
 #include "codec/cp437.h"
+#include "util/utc_time.h"
 
 namespace plovrecv {
 
@@ -165,16 +165,7 @@ std::string DedupeKey(std::string_view customerCode, std::string_view file) {
 }
 
 std::string UtcTimeAgo(long long seconds) {
-  auto now = std::chrono::system_clock::now() - std::chrono::seconds(seconds);
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-  std::time_t whole = static_cast<std::time_t>(ms / 1000);
-  std::tm utc{};
-  gmtime_r(&whole, &utc);
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
-                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
-                static_cast<int>(ms % 1000));
-  return text;
+  return util::UtcTimestamp(std::chrono::system_clock::now() - std::chrono::seconds(seconds));
 }
 
 }  // namespace plovrecv

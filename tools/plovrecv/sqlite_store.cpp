@@ -10,8 +10,6 @@ namespace plovrecv {
 
 namespace {
 
-constexpr size_t kMaxBatch = 256;
-
 bool BindText(sqlite3_stmt* statement, int index, const std::string& text) {
   return sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()),
                            SQLITE_TRANSIENT) == SQLITE_OK;
@@ -108,57 +106,24 @@ SqliteStore::~SqliteStore() {
 }
 
 void SqliteStore::Submit(StoredRegistration registration, Done done) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!stopping_) {
-      queue_.push_back({std::move(registration), std::move(done)});
-      wake_.notify_one();
-      return;
-    }
-  }
-  done(StoreOutcome{});
+  queue_.Submit(std::move(registration), std::move(done));
 }
 
 void SqliteStore::Stop() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_one();
+  queue_.Stop();
   if (writer_.joinable()) writer_.join();
 }
 
 void SqliteStore::Run() {
-  std::deque<Item> batch;
-  for (;;) {
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      if (queue_.empty()) return;
-      while (!queue_.empty() && batch.size() < kMaxBatch) {
-        batch.push_back(std::move(queue_.front()));
-        queue_.pop_front();
-      }
-    }
+  StoreQueue::Batch batch;
+  while (queue_.Take(batch)) {
     CommitBatch(batch);
     batch.clear();
   }
 }
 
-void SqliteStore::CommitBatch(std::deque<Item>& batch) {
-  auto now = std::chrono::steady_clock::now();
-  // A registration whose caller has stopped waiting is not stored: the call
-  // got no ACK, so the card still counts it as unsent.
-  std::deque<Item> live;
-  for (auto& item : batch) {
-    if (item.registration.deadline <= now) {
-      Log("database: registration from %s given up: its caller stopped waiting",
-          item.registration.customerCode.c_str());
-      item.done(StoreOutcome{});
-    } else {
-      live.push_back(std::move(item));
-    }
-  }
+void SqliteStore::CommitBatch(StoreQueue::Batch& batch) {
+  StoreQueue::Batch live = LiveItems(batch, std::chrono::steady_clock::now());
   if (live.empty()) return;
   waitUntil_ = std::chrono::steady_clock::time_point::max();
   for (const auto& item : live) waitUntil_ = std::min(waitUntil_, item.registration.deadline);

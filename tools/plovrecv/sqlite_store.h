@@ -3,13 +3,11 @@
 // Registrations that arrive together are committed together (one fsync for
 // the lot); each is one statement, so none is ever stored in part.
 
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <thread>
 
 #include "registration_store.h"
 #include "sqlite_handle.h"
+#include "store_queue.h"
 
 namespace plovrecv {
 
@@ -23,14 +21,9 @@ class SqliteStore : public RegistrationStore {
   void Stop() override;
 
  private:
-  struct Item {
-    StoredRegistration registration;
-    Done done;
-  };
-
   explicit SqliteStore(const StoreOptions& options) : options_(options) {}
   void Run();
-  void CommitBatch(std::deque<Item>& batch);
+  void CommitBatch(StoreQueue::Batch& batch);
   bool Insert(const StoredRegistration& registration, StoreOutcome& outcome);
   static int Busy(void* self, int tries);
 
@@ -44,10 +37,7 @@ class SqliteStore : public RegistrationStore {
   // The earliest deadline of what is being committed: waiting for a lock
   // held by another writer stops there.
   std::chrono::steady_clock::time_point waitUntil_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Item> queue_;
-  bool stopping_ = false;
+  StoreQueue queue_;
   std::thread writer_;
 };
 
