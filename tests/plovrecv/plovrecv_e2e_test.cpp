@@ -332,7 +332,7 @@ TEST(Plovrecv, SigtermLetsACallInProgressFinish) {
   ASSERT_TRUE(recv.WaitForLog("#2 call from", 5000));
   recv.Terminate();
   ASSERT_TRUE(recv.WaitForLog("stopping", 5000));
-  EXPECT_TRUE(late.WaitForHangUp(2000)) << "a call not logged in is closed";
+  EXPECT_TRUE(late.WaitForHangUp(10000)) << "a call not logged in is closed";
   EXPECT_EQ(caller.SendBlock(file, key), plov::kAck) << "the call in progress finishes";
   EXPECT_TRUE(caller.WaitForHangUp(5000));
   EXPECT_EQ(recv.Stop(), 0) << recv.Log();

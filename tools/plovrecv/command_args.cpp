@@ -1,5 +1,7 @@
 #include "command_args.h"
 
+#include <getopt.h>
+
 #include <cstdio>
 
 namespace plovrecv {
@@ -7,6 +9,15 @@ namespace plovrecv {
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "plovrecv: %s\nTry 'plovrecv --help'.\n", message.c_str());
   return 2;
+}
+
+int OptionError(int c, char** argv) {
+  const std::string word = argv[optind - 1];
+  return UsageError(c == ':' ? word + " needs a value" : "unknown argument " + word);
+}
+
+int ExtraArgumentError(char** argv) {
+  return UsageError("unknown argument " + std::string(argv[optind]));
 }
 
 bool ParseCount(std::string_view text, int low, int high, int& value) {

@@ -159,13 +159,11 @@ int Export(int argc, char** argv) {
       case 'h':
         PrintUsage(stdout);
         return 0;
-      case ':':
-        return UsageError(std::string(argv[optind - 1]) + " needs a value");
       default:
-        return UsageError("unknown argument " + std::string(argv[optind - 1]));
+        return OptionError(c, argv);
     }
   }
-  if (optind < argc) return UsageError("unknown argument " + std::string(argv[optind]));
+  if (optind < argc) return ExtraArgumentError(argv);
   std::string error;
   if (ExportRegistrations(db, options, stdout, error) != 0) {
     std::fprintf(stderr, "plovrecv: export from %s: %s\n", DisplayDb(db).c_str(), error.c_str());
@@ -276,14 +274,12 @@ int RunPlovrecv(int argc, char** argv) {
       case kHelp:
         PrintUsage(stdout);
         return 0;
-      case ':':
-        return UsageError(std::string(argv[optind - 1]) + " needs a value");
       default:
-        return UsageError("unknown argument " + std::string(argv[optind - 1]));
+        return OptionError(c, argv);
     }
     if (rc != 0) return rc;
   }
-  if (optind < argc) return UsageError("unknown argument " + std::string(argv[optind]));
+  if (optind < argc) return ExtraArgumentError(argv);
   if (IsPostgresUri(options.db) && DisplayDb(options.db) != options.db) {
     return UsageError(
         "the database URI holds a password: put it in ~/.pgpass, PGPASSFILE or PGPASSWORD "

@@ -107,13 +107,11 @@ int RunDashboard(int argc, char** argv) {
             "database only.\n%s",
             static_cast<unsigned>(http.port), kHttpOptionsHelp);
         return 0;
-      case ':':
-        return UsageError(std::string(argv[optind - 1]) + " needs a value");
       default:
-        return UsageError("unknown argument " + std::string(argv[optind - 1]));
+        return OptionError(c, argv);
     }
   }
-  if (optind < argc) return UsageError("unknown argument " + std::string(argv[optind]));
+  if (optind < argc) return ExtraArgumentError(argv);
 
   std::signal(SIGPIPE, SIG_IGN);
   // SIGINT and SIGTERM are waited for here; the page's threads inherit the mask.
