@@ -1,24 +1,13 @@
 #pragma once
-// COM1-COM4 by number over the UART driver: the port table, line rates
-// turned into divisors, and the fixed 8N1 line format the modem uses.
+// COM1-COM4 by number over the UART driver (the ports of pc::comPortTable),
+// line rates turned into divisors, and the fixed 8N1 line format the modem uses.
 
 #include <array>
 #include <cstdint>
 
+#include "pc/com_ports.h"
+
 namespace plov {
-
-struct ComPortEntry {
-  uint16_t basePort;
-  uint16_t irq;
-};
-
-// COM1-COM4; the BIOS's own list of port addresses is not consulted.
-inline constexpr std::array<ComPortEntry, 4> comPortTable{{
-    {0x3F8, 4},
-    {0x2F8, 3},
-    {0x3E8, 4},
-    {0x2E8, 3},
-}};
 
 // The line format and modem habits the search and the dial use.
 struct ModemSettings {
