@@ -1,12 +1,12 @@
 #include "card/card_text_file.h"
 
 #include <cstdio>
-#include <ctime>
 #include <string>
 #include <string_view>
 
 #include "card/dos_text.h"
 #include "card/record.h"
+#include "pc/pc.h"
 
 namespace plov {
 
@@ -59,10 +59,8 @@ char Mark(const FixedText<W>& marks, size_t position) {
 }  // namespace
 
 CalendarDate Today() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  if (const std::tm* t = std::localtime(&now)) local = *t;
-  return CalendarDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+  const pc::DosDate today = pc::ThePc().GetDate();
+  return CalendarDate{today.year, today.month, today.day};
 }
 
 void FormatCardDate(const CalendarDate& date, char out[9]) {

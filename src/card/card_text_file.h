@@ -10,7 +10,7 @@ struct CalendarDate {
   int day = 0;    // 1..31
 };
 
-// Today's local date.
+// Today's date, as DOS gives it from the PC's clock.
 CalendarDate Today();
 
 // The date of writing as the card shows it: MM-DD-YY, eight characters.

@@ -1,12 +1,11 @@
 // The personal information form: name, address, telephone, online service,
 // e-mail, age, sex and date of purchase.
 
-#include <ctime>
-
 #include "card/record.h"
 #include "forms/form_window.h"
 #include "forms/forms.h"
 #include "kit/kit.h"
+#include "pc/pc.h"
 
 namespace plov {
 
@@ -14,10 +13,9 @@ namespace {
 
 void PutInPersonalDefaults() {
   RegistrationRecord& r = TheRecord();
-  std::time_t now = std::time(nullptr);
-  std::tm local = *std::localtime(&now);
+  const pc::DosDate date = pc::ThePc().GetDate();
   char today[7];
-  FormatPurchaseDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, today);
+  FormatPurchaseDate(date.year, date.month, date.day, today);
   r.purchaseDate.Set(today);
   r.firstName.Clear();
   r.lastName.Clear();

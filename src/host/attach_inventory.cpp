@@ -2,10 +2,8 @@
 
 #include <sys/sysinfo.h>
 
-#include "host/host_cpu.h"
-#include "host/host_disk.h"
-#include "pc/cmos.h"
 #include "pc/pc.h"
+#include "pc/ports.h"
 
 namespace host {
 
@@ -22,17 +20,21 @@ uint64_t HostMemoryBytes() {
   return static_cast<uint64_t>(info.totalram) * info.mem_unit;
 }
 
-void AttachInventory(pc::Pc& pc) {
-  static HostCpu cpu;
-  static pc::Cmos cmos = [] {
-    pc::Cmos filled;
-    filled.SetExtendedMemoryKb(ExtendedKbForMemory(HostMemoryBytes()));
-    return filled;
-  }();
-  static HostDisk disk(DriveCDirectory());
-  pc.cpu = &cpu;
-  pc.cmos = &cmos;
-  pc.disk = &disk;
+HostInventory::HostInventory() : disk_(DriveCDirectory()) {
+  cmos_.SetExtendedMemoryKb(ExtendedKbForMemory(HostMemoryBytes()));
+}
+
+void HostInventory::Attach(pc::Pc& pc) {
+  pc.cpu = &cpu_;
+  pc.disk = &disk_;
+  if (pc.ports->Claim(pc::kCmosIndexPort, pc::kCmosPortCount, &cmos_)) bus_ = pc.ports;
+}
+
+void HostInventory::Detach(pc::Pc& pc) {
+  if (pc.cpu == &cpu_) pc.cpu = nullptr;
+  if (pc.disk == &disk_) pc.disk = nullptr;
+  if (bus_ != nullptr) bus_->Release(&cmos_);
+  bus_ = nullptr;
 }
 
 }  // namespace host

@@ -3,9 +3,14 @@
 
 #include <cstdint>
 
+#include "host/host_cpu.h"
+#include "host/host_disk.h"
+#include "pc/cmos.h"
+
 namespace pc {
 class Pc;
-}
+class PortSpace;
+}  // namespace pc
 
 namespace host {
 
@@ -17,10 +22,24 @@ uint16_t ExtendedKbForMemory(uint64_t totalBytes);
 // The host's total memory in bytes (0 when it can't be had).
 uint64_t HostMemoryBytes();
 
-// Installs the host's processor, a CMOS RAM holding the host's
-// extended-memory count, and the disk services of drive C: on pc. The
-// devices are the process's own and live as long as it; every Pc they are
-// installed on shares them.
-void AttachInventory(pc::Pc& pc);
+// The devices the inventory reads: the host's processor, a CMOS RAM holding
+// the host's extended-memory count, and drive C:.
+class HostInventory {
+ public:
+  HostInventory();
+  HostInventory(const HostInventory&) = delete;
+  HostInventory& operator=(const HostInventory&) = delete;
+
+  // Puts the processor and drive C: on pc and the CMOS RAM on pc's port
+  // space at 70h/71h (pc must have a port space). Detach takes them off.
+  void Attach(pc::Pc& pc);
+  void Detach(pc::Pc& pc);
+
+ private:
+  HostCpu cpu_;
+  pc::Cmos cmos_;
+  HostDisk disk_;
+  pc::PortSpace* bus_ = nullptr;  // where the CMOS RAM was claimed
+};
 
 }  // namespace host

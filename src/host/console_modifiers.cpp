@@ -5,6 +5,8 @@
 #include <linux/tiocl.h>
 #include <sys/ioctl.h>
 
+#include "pc/keyboard.h"
+
 namespace host {
 
 namespace {
@@ -32,10 +34,10 @@ bool ConsoleModifiers::Read(uint8_t* flags) const {
 
 uint8_t ConsoleModifiers::ToBiosFlags(int shiftState, bool capsLock) {
   uint8_t flags = 0;
-  if (shiftState & (1 << KG_SHIFT)) flags |= 0x02;
-  if (shiftState & (1 << KG_CTRL)) flags |= 0x04;
-  if (shiftState & (1 << KG_ALT)) flags |= 0x08;
-  if (capsLock) flags |= 0x40;
+  if (shiftState & (1 << KG_SHIFT)) flags |= pc::kLeftShift;
+  if (shiftState & (1 << KG_CTRL)) flags |= pc::kCtrl;
+  if (shiftState & (1 << KG_ALT)) flags |= pc::kAlt;
+  if (capsLock) flags |= pc::kCapsLock;
   return flags;
 }
 

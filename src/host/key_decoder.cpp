@@ -3,10 +3,13 @@
 #include <cstring>
 
 #include "codec/cp437.h"
+#include "pc/key_codes.h"
 
 namespace host {
 
 namespace {
+
+namespace key = pc::key;
 
 // Scan codes of the unshifted and the shifted characters, row by row of a
 // US keyboard.
@@ -34,17 +37,17 @@ DecodedKey Make(uint16_t code, bool shift = false) {
 DecodedKey FromControl(uint32_t c) {
   switch (c) {
     case 8:
-      return Make(0x0E7F);  // terminals send ^H for Ctrl+Backspace
+      return Make(key::kCtrlBackspace);  // terminals send ^H for Ctrl+Backspace
     case 9:
-      return Make(0x0F09);
+      return Make(key::kTab);
     case 10:
-      return Make(0x1C0A);  // Ctrl+Enter (^J)
+      return Make(key::kCtrlEnter);  // ^J
     case 13:
-      return Make(0x1C0D);
+      return Make(key::kEnter);
     case 27:
-      return Make(0x011B);
+      return Make(key::kEscape);
     case 127:
-      return Make(0x0E08);
+      return Make(key::kBackspace);
     default:
       break;
   }

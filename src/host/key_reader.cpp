@@ -2,6 +2,9 @@
 
 #include <cctype>
 
+#include "pc/key_codes.h"
+#include "pc/keyboard.h"
+
 namespace host {
 
 namespace {
@@ -10,10 +13,11 @@ constexpr char kEsc = '\x1b';
 // No key sequence is longer; a longer one is noise and is dropped.
 constexpr size_t kLongestSequence = 64;
 
-constexpr uint8_t kShiftFlag = 0x02;  // left Shift
-constexpr uint8_t kCtrlFlag = 0x04;
-constexpr uint8_t kAltFlag = 0x08;
-constexpr uint8_t kCapsFlag = 0x40;
+namespace key = pc::key;
+constexpr uint8_t kShiftFlag = pc::kLeftShift;
+constexpr uint8_t kCtrlFlag = pc::kCtrl;
+constexpr uint8_t kAltFlag = pc::kAlt;
+constexpr uint8_t kCapsFlag = pc::kCapsLock;
 
 // An xterm or kitty modifier parameter (1 + bit set) as BIOS shift flags.
 uint8_t FlagsOf(int param) {
@@ -91,14 +95,14 @@ DecodedKey CharacterKey(uint32_t code, uint32_t text, int modParam) {
   auto make = [&](uint16_t bios) { return WithFlags(bios, flags, true); };
   switch (code) {
     case 13:
-      return make(ctrl ? 0x1C0A : alt ? 0x1C00 : 0x1C0D);
+      return make(ctrl ? key::kCtrlEnter : alt ? key::kAltEnter : key::kEnter);
     case 9:
-      return make(ctrl ? 0x9400 : alt ? 0xA500 : shift ? 0x0F00 : 0x0F09);
+      return make(ctrl ? key::kCtrlTab : alt ? key::kAltTab : shift ? key::kShiftTab : key::kTab);
     case 27:
-      return make(alt ? 0x0100 : 0x011B);
+      return make(alt ? key::kAltEscape : key::kEscape);
     case 8:
     case 127:
-      return make(ctrl ? 0x0E7F : alt ? 0x0E00 : 0x0E08);
+      return make(ctrl ? key::kCtrlBackspace : alt ? key::kAltBackspace : key::kBackspace);
     default:
       break;
   }
@@ -109,7 +113,7 @@ DecodedKey CharacterKey(uint32_t code, uint32_t text, int modParam) {
     static constexpr char kSigns[] = "./*-+";
     return WithFlags(KeypadChar(kSigns[code - 57409]).code, flags, true);
   }
-  if (code == 57414) return make(ctrl ? 0xE00A : 0xE00D);
+  if (code == 57414) return make(ctrl ? key::kCtrlPadEnter : key::kPadEnter);
   if (code >= 57417 && code <= 57426) {
     static constexpr Pad kKitty[] = {kLeft,     kRight, kUp,  kDown,   kPageUp,
                                      kPageDown, kHome,  kEnd, kInsert, kDelete};
@@ -228,7 +232,7 @@ void InterpretCsi(const std::string& params, char final, std::vector<InputEvent>
     case 'S':
       return PushKey(out, FunctionKey(final - 'P' + 1, mods, hasMods));
     case 'Z':
-      return PushKey(out, WithFlags(0x0F00, kShiftFlag, false));
+      return PushKey(out, WithFlags(key::kShiftTab, kShiftFlag, false));
     case 'u': {
       if (f.Get(1, 1, 1) == 3) return;  // a release
       uint32_t text = static_cast<uint32_t>(f.Get(2, 0, 0));
@@ -290,7 +294,7 @@ DecodedKey Ss3Key(char final, int mods, bool hasMods) {
     case 'S':
       return FunctionKey(final - 'P' + 1, mods, hasMods);
     case 'M':
-      return WithFlags(0xE00D, 0, false);
+      return WithFlags(key::kPadEnter, 0, false);
     case 'j':
       return KeypadChar('*');
     case 'k':

@@ -8,7 +8,6 @@
 #include "host/cups_printer.h"
 #include "host/device_printer.h"
 #include "host/file_printer.h"
-#include "pc/pc.h"
 
 namespace host {
 
@@ -16,9 +15,6 @@ namespace {
 
 constexpr const char* kVariables[pc::kPrinterPorts] = {"PLOVCARD_LPT1", "PLOVCARD_LPT2",
                                                        "PLOVCARD_LPT3"};
-
-// The program's printers, from AttachPrinters to DetachPrinters.
-std::unique_ptr<pc::PrinterBios> attached;
 
 }  // namespace
 
@@ -86,24 +82,15 @@ std::unique_ptr<pc::PrinterBios> MakePrinterBios(
   return bios;
 }
 
-std::vector<std::string> AttachPrinters(pc::Pc& pc) {
+std::unique_ptr<pc::PrinterBios> PrintersFromEnvironment(std::vector<std::string>& problems) {
   auto settings = PrinterSettingsFromEnvironment([](const char* name) { return std::getenv(name); },
                                                  CupsServerConfigured);
-  std::vector<std::string> problems;
   for (int port = 0; port < pc::kPrinterPorts; ++port) {
     if (settings[port].kind != PrinterSetting::Kind::kInvalid) continue;
     problems.push_back(std::string(kVariables[port]) + ": \"" + settings[port].target +
                        "\" is not a printer; use file:PATH, cups:QUEUE, cups: or a device path");
   }
-  pc.printers = nullptr;
-  attached = MakePrinterBios(settings);
-  pc.printers = attached.get();
-  return problems;
-}
-
-void DetachPrinters(pc::Pc& pc) {
-  if (pc.printers == attached.get()) pc.printers = nullptr;
-  attached.reset();
+  return MakePrinterBios(settings);
 }
 
 }  // namespace host

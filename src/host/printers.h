@@ -22,10 +22,6 @@
 
 #include "pc/printer_bios.h"
 
-namespace pc {
-class Pc;
-}
-
 namespace host {
 
 struct PrinterSetting {
@@ -48,15 +44,14 @@ std::unique_ptr<pc::PrinterLink> MakePrinterLink(const PrinterSetting& setting);
 std::unique_ptr<pc::PrinterBios> MakePrinterBios(
     const std::array<PrinterSetting, pc::kPrinterPorts>& settings);
 
-// Sets up the program's printers from the environment and puts them on pc;
-// they stay until DetachPrinters. Returns one line for each variable that
-// could not be understood (that port then has no printer).
-std::vector<std::string> AttachPrinters(pc::Pc& pc);
+// The program's printers from the environment. Adds to problems one line
+// for each variable that could not be understood (that port then has no
+// printer).
+std::unique_ptr<pc::PrinterBios> PrintersFromEnvironment(std::vector<std::string>& problems);
 
 // Whether this machine names a CUPS server (a local scheduler's socket, a
 // client configuration or CUPS_SERVER): then, with no PLOVCARD_LPTn set,
 // LPT1 is the default CUPS queue.
 bool CupsServerConfigured();
-void DetachPrinters(pc::Pc& pc);
 
 }  // namespace host

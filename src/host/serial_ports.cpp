@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -32,24 +31,13 @@ void StopAllLines() {
 
 }  // namespace
 
-pc::PortSpace& EnsurePortSpace(pc::Pc& pc) {
-  static std::mutex mutex;
-  static std::deque<std::unique_ptr<pc::PortSpace>> owned;
-  std::lock_guard<std::mutex> lock(mutex);
-  if (pc.ports == nullptr) {
-    owned.push_back(std::make_unique<pc::PortSpace>(pc));
-    pc.ports = owned.back().get();
-  }
-  return *pc.ports;
-}
-
 std::string ComPortName(int com) {
   std::string variable = "PLOVCARD_COM" + std::to_string(com);
   if (const char* value = std::getenv(variable.c_str())) return value;
   return "/dev/ttyS" + std::to_string(com - 1);
 }
 
-SerialPorts::SerialPorts(pc::Pc& pc) : ports_(EnsurePortSpace(pc)), previous_(ports_.connectors()) {
+SerialPorts::SerialPorts(pc::Pc& pc) : ports_(*pc.ports), previous_(ports_.connectors()) {
   static std::once_flag once;
   Registry& r = Ports();
   std::call_once(once, [] { std::atexit(StopAllLines); });
@@ -129,12 +117,6 @@ void SerialPorts::Disconnect(uint16_t basePort) {
   for (size_t i = 0; i < pc::comPortTable.size(); ++i) {
     if (pc::comPortTable[i].basePort == basePort) Detach(i);
   }
-}
-
-std::unique_ptr<SerialPorts> AttachSerialPorts(pc::Pc& pc) {
-  auto ports = std::make_unique<SerialPorts>(pc);
-  for (int com = 1; com <= 4; ++com) ports->SetLine(com, ComPortName(com));
-  return ports;
 }
 
 }  // namespace host

@@ -26,7 +26,8 @@ namespace host {
 
 class SerialPorts : public pc::SerialConnectors {
  public:
-  // Becomes the connectors of pc's port space while it lives.
+  // Becomes the connectors of pc's port space while it lives; pc must have
+  // a port space.
   explicit SerialPorts(pc::Pc& pc);
   ~SerialPorts() override;
   SerialPorts(const SerialPorts&) = delete;
@@ -61,12 +62,5 @@ class SerialPorts : public pc::SerialConnectors {
 
 // The line name for COM port com from the environment.
 std::string ComPortName(int com);
-// Names COM1-COM4 on pc from the environment; keep the result for the run.
-// No line is opened until the program opens its port.
-std::unique_ptr<SerialPorts> AttachSerialPorts(pc::Pc& pc);
-
-// The port space of pc, created for the rest of the program when pc has
-// none yet. Devices of the host (UARTs, CMOS) claim their ports on it.
-pc::PortSpace& EnsurePortSpace(pc::Pc& pc);
 
 }  // namespace host

@@ -20,6 +20,7 @@
 #include "codec/cp437.h"
 #include "host/input_modes.h"
 #include "host/terminal_codes.h"
+#include "pc/key_codes.h"
 #include "pc/pc.h"
 
 namespace host {
@@ -138,18 +139,24 @@ struct NamedKey {
   bool shift;
 };
 constexpr NamedKey kNamedKeys[] = {
-    {"kcuu1", 0x4800, false}, {"kcud1", 0x5000, false}, {"kcub1", 0x4B00, false},
-    {"kcuf1", 0x4D00, false}, {"khome", 0x4700, false}, {"kend", 0x4F00, false},
-    {"kich1", 0x5200, false}, {"kdch1", 0x5300, false}, {"kpp", 0x4900, false},
-    {"knp", 0x5100, false},   {"kent", 0xE00D, false},  {"kcbt", 0x0F00, true},
-    {"kri", 0x4800, true},    {"kind", 0x5000, true},   {"kLFT", 0x4B00, true},
-    {"kRIT", 0x4D00, true},   {"kHOM", 0x4700, true},   {"kEND", 0x4F00, true},
-    {"kLFT5", 0x7300, false}, {"kRIT5", 0x7400, false}, {"kHOM5", 0x7700, false},
-    {"kEND5", 0x7500, false}, {"kUP5", 0x8D00, false},  {"kDN5", 0x9100, false},
-    {"kf1", 0x3B00, false},   {"kf2", 0x3C00, false},   {"kf3", 0x3D00, false},
-    {"kf4", 0x3E00, false},   {"kf5", 0x3F00, false},   {"kf6", 0x4000, false},
-    {"kf7", 0x4100, false},   {"kf8", 0x4200, false},   {"kf9", 0x4300, false},
-    {"kf10", 0x4400, false},  {"kf11", 0x8500, false},  {"kf12", 0x8600, false},
+    {"kcuu1", pc::key::kUp, false},       {"kcud1", pc::key::kDown, false},
+    {"kcub1", pc::key::kLeft, false},     {"kcuf1", pc::key::kRight, false},
+    {"khome", pc::key::kHome, false},     {"kend", pc::key::kEnd, false},
+    {"kich1", pc::key::kInsert, false},   {"kdch1", pc::key::kDelete, false},
+    {"kpp", pc::key::kPgUp, false},       {"knp", pc::key::kPgDn, false},
+    {"kent", pc::key::kPadEnter, false},  {"kcbt", pc::key::kShiftTab, true},
+    {"kri", pc::key::kUp, true},          {"kind", pc::key::kDown, true},
+    {"kLFT", pc::key::kLeft, true},       {"kRIT", pc::key::kRight, true},
+    {"kHOM", pc::key::kHome, true},       {"kEND", pc::key::kEnd, true},
+    {"kLFT5", pc::key::kCtrlLeft, false}, {"kRIT5", pc::key::kCtrlRight, false},
+    {"kHOM5", pc::key::kCtrlHome, false}, {"kEND5", pc::key::kCtrlEnd, false},
+    {"kUP5", pc::key::kCtrlUp, false},    {"kDN5", pc::key::kCtrlDown, false},
+    {"kf1", pc::key::kF1, false},         {"kf2", pc::key::kF2, false},
+    {"kf3", pc::key::kF3, false},         {"kf4", pc::key::kF4, false},
+    {"kf5", pc::key::kF5, false},         {"kf6", pc::key::kF6, false},
+    {"kf7", pc::key::kF7, false},         {"kf8", pc::key::kF8, false},
+    {"kf9", pc::key::kF9, false},         {"kf10", pc::key::kF10, false},
+    {"kf11", pc::key::kF11, false},       {"kf12", pc::key::kF12, false},
 };
 
 std::string Cap(const char* name) {

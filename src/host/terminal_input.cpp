@@ -11,7 +11,6 @@ namespace host {
 
 namespace {
 constexpr uint8_t kModifierBits = pc::kLeftShift | pc::kRightShift | pc::kCtrl | pc::kAlt;
-constexpr uint8_t kCapsLock = 0x40;
 
 bool Readable(int fd, int timeoutMs) {
   pollfd p{fd, POLLIN, 0};
@@ -21,7 +20,7 @@ bool Readable(int fd, int timeoutMs) {
 
 uint8_t ShiftFlagsAfter(uint8_t before, const DecodedKey& key) {
   if (key.modsKnown)
-    return static_cast<uint8_t>((before & ~(kModifierBits | kCapsLock)) | key.flags);
+    return static_cast<uint8_t>((before & ~(kModifierBits | pc::kCapsLock)) | key.flags);
   uint8_t flags = before & ~kModifierBits;
   if (key.shift) flags |= pc::kLeftShift;
   return flags;

@@ -19,4 +19,11 @@ pc::TickReading WallClock::Read() {
   return r;
 }
 
+pc::Date WallClock::ReadDate() {
+  const time_t now = time(nullptr);
+  tm local{};
+  if (localtime_r(&now, &local) == nullptr) return {};
+  return pc::Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
 }  // namespace host

@@ -1,29 +1,16 @@
 #include "inventory/memory.h"
 
 #include "pc/cmos.h"
-#include "pc/pc.h"
+#include "pc/ports.h"
 
 namespace plov {
 
-namespace {
-
-// Ports 70h/71h of the PC; without CMOS RAM the bus reads FFh.
-void CmosOut(uint16_t port, uint8_t value) {
-  if (pc::Cmos* cmos = pc::ThePc().cmos) cmos->Out(port, value);
-}
-
-uint8_t CmosIn(uint16_t port) {
-  pc::Cmos* cmos = pc::ThePc().cmos;
-  return cmos != nullptr ? cmos->In(port) : 0xFF;
-}
-
-}  // namespace
-
+// Through ports 70h/71h; a PC without CMOS RAM there reads FFh from the bus.
 uint16_t ExtendedMemoryKb() {
-  CmosOut(pc::kCmosIndexPort, pc::kCmosExtendedLow);
-  const uint8_t low = CmosIn(pc::kCmosDataPort);
-  CmosOut(pc::kCmosIndexPort, pc::kCmosExtendedHigh);
-  const uint8_t high = CmosIn(pc::kCmosDataPort);
+  pc::outb(pc::kCmosIndexPort, pc::kCmosExtendedLow);
+  const uint8_t low = pc::inb(pc::kCmosDataPort);
+  pc::outb(pc::kCmosIndexPort, pc::kCmosExtendedHigh);
+  const uint8_t high = pc::inb(pc::kCmosDataPort);
   return static_cast<uint16_t>(high * 256 + low);
 }
 

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "pc/key_codes.h"
+
 namespace kit {
 
 // Centring flags of OpenWindow.
@@ -24,38 +26,8 @@ inline constexpr int kMenuList = 2;
 inline constexpr unsigned kFieldLeftJustify = 0x0200;
 inline constexpr unsigned kFieldCutTrailing = 0x0800;
 
-// Key codes the kit and the program act on.
-namespace key {
-inline constexpr uint16_t kEscape = 0x011B;
-inline constexpr uint16_t kEnter = 0x1C0D;
-inline constexpr uint16_t kCtrlEnter = 0x1C0A;
-inline constexpr uint16_t kPadEnter = 0xE00D;
-inline constexpr uint16_t kTab = 0x0F09;
-inline constexpr uint16_t kShiftTab = 0x0F00;
-inline constexpr uint16_t kBackspace = 0x0E08;
-inline constexpr uint16_t kCtrlBackspace = 0x0E7F;
-inline constexpr uint16_t kSpace = 0x3920;
-inline constexpr uint16_t kUp = 0x4800;
-inline constexpr uint16_t kDown = 0x5000;
-inline constexpr uint16_t kLeft = 0x4B00;
-inline constexpr uint16_t kRight = 0x4D00;
-inline constexpr uint16_t kGreyUp = 0x48E0;
-inline constexpr uint16_t kGreyDown = 0x50E0;
-inline constexpr uint16_t kHome = 0x4700;
-inline constexpr uint16_t kEnd = 0x4F00;
-inline constexpr uint16_t kPgUp = 0x4900;
-inline constexpr uint16_t kPgDn = 0x5100;
-inline constexpr uint16_t kInsert = 0x5200;
-inline constexpr uint16_t kDelete = 0x5300;
-inline constexpr uint16_t kCtrlLeft = 0x7300;
-inline constexpr uint16_t kCtrlRight = 0x7400;
-inline constexpr uint16_t kCtrlHome = 0x7700;
-inline constexpr uint16_t kCtrlEnd = 0x7500;
-inline constexpr uint16_t kCtrlR = 0x1312;
-inline constexpr uint16_t kCtrlT = 0x1414;
-inline constexpr uint16_t kCtrlU = 0x1615;
-inline constexpr uint16_t kCtrlY = 0x1519;
-}  // namespace key
+// Key codes the kit and the program act on: the BIOS codes of the PC.
+namespace key = pc::key;
 
 using Hook = void (*)();
 using KeySource = uint16_t (*)();

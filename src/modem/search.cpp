@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "modem/ttrap.h"
+#include "pc/com_ports.h"
 #include "pc/mouse.h"
 #include "pc/pc.h"
 #include "serial/com_port.h"
@@ -72,7 +73,7 @@ int ModemSearch(int firstPort, int32_t& rate, int optionBits) {
     char digit[2] = {static_cast<char>('0' + port), '\0'};
     SetPlaceholder('P', digit);
     if (!(optionBits & kSearchMouseIrqPorts) && port >= 1 && port <= 4 && mouseIrq != 0 &&
-        comPortTable[static_cast<size_t>(port - 1)].irq == mouseIrq) {
+        pc::comPortTable[static_cast<size_t>(port - 1)].irq == mouseIrq) {
       ReportStatus(kLevelTrace, 0, "Skipping port to avoid IRQ conflict.");
       continue;
     }

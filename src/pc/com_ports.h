@@ -1,5 +1,8 @@
 #pragma once
-// Where this PC's serial ports sit: COM1-COM4 by base port and IRQ line.
+// The machine's COM ports: the base I/O port and IRQ line of the UART behind
+// COM1-COM4. The serial driver opens its ports by this table and the host
+// puts its UARTs at these addresses; the BIOS's own list of port addresses
+// is not consulted.
 
 #include <array>
 #include <cstdint>
@@ -11,7 +14,6 @@ struct ComPortEntry {
   uint16_t irq;
 };
 
-// COM1-COM4; the BIOS's own list of port addresses is not consulted.
 inline constexpr std::array<ComPortEntry, 4> comPortTable{{
     {0x3F8, 4},
     {0x2F8, 3},

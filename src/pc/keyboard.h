@@ -13,6 +13,7 @@ inline constexpr uint8_t kRightShift = 0x01;
 inline constexpr uint8_t kLeftShift = 0x02;
 inline constexpr uint8_t kCtrl = 0x04;
 inline constexpr uint8_t kAlt = 0x08;
+inline constexpr uint8_t kCapsLock = 0x40;
 
 class Keyboard {
  public:

@@ -25,6 +25,11 @@ TickReading Pc::ReadTime() {
   return clock->Read();
 }
 
+DosDate Pc::GetDate() {
+  const Date date = clock != nullptr ? clock->ReadDate() : Date{};
+  return DosDate{date.year, date.month, date.day, DayOfWeek(date)};
+}
+
 void Pc::Idle(uint32_t ticks) {
   if (platform != nullptr) platform->Pump(*this, TicksToMs(ticks == 0 ? 1 : ticks));
   RunRaisedInterrupts();

@@ -1,8 +1,9 @@
 #pragma once
 // The virtual PC that the system runs on: video buffer, BIOS keyboard and
 // tick, the HLT-style idle, the interrupt vector table and the "interrupts
-// disabled" lock. Devices that only some subsystems use (I/O ports, printer
-// BIOS, disk services, CPU, CMOS, mouse driver) are attached by pointer.
+// disabled" lock. Devices that only some subsystems use (the I/O port space
+// with the devices on it, printer BIOS, disk services, CPU, mouse driver)
+// are attached by pointer.
 //
 // One Pc is the program's (ThePc()); tests install their own with ScopedPc.
 
@@ -22,8 +23,16 @@ class PortSpace;
 class PrinterBios;
 class DiskServices;
 class Cpu;
-class Cmos;
 class MouseDriver;
+
+// What DOS's get-date call answers: year (CX), month (DH), day (DL) and day
+// of the week (AL, 0 for Sunday).
+struct DosDate {
+  int year = 1980;
+  int month = 1;
+  int day = 1;
+  int dayOfWeek = 2;
+};
 
 // An interrupt handler as installed on a vector. Handlers keep their state in
 // their subsystem's process-wide object, as real-mode handlers do.
@@ -49,11 +58,13 @@ class Pc {
   PrinterBios* printers = nullptr;
   DiskServices* disk = nullptr;
   Cpu* cpu = nullptr;
-  Cmos* cmos = nullptr;  // the CMOS RAM behind ports 70h/71h
   MouseDriver* mouse = nullptr;
 
   // int 1Ah function 0.
   TickReading ReadTime();
+  // int 21h function 2Ah: today's date from the clock; a PC without a clock
+  // answers 1 January 1980.
+  DosDate GetDate();
 
   // The HLT of this PC: shows the screen, takes in input and sleeps until the
   // next interrupt or key, or until the given number of ticks has passed (one

@@ -63,7 +63,7 @@ uint8_t StopBitsCode(int stopBits) {
 
 int OpenComPort(const char* digit, int32_t rate, char parity, int dataBits, int stopBits) {
   if (digit == nullptr || digit[0] < '1' || digit[0] > '4') return -1;
-  const ComPortEntry& port = comPortTable[static_cast<size_t>(digit[0] - '1')];
+  const pc::ComPortEntry& port = pc::comPortTable[static_cast<size_t>(digit[0] - '1')];
   int result = CommOpen(port.basePort, port.irq);
   if (result == 0) SetComLine(rate, parity, dataBits, stopBits);
   return result;

@@ -1,6 +1,6 @@
 #pragma once
-// COM1-COM4 by number over the UART driver: the port table, line rates
-// turned into divisors, and the fixed 8N1 line format the modem uses.
+// COM1-COM4 by number over the UART driver (the ports of pc::comPortTable),
+// line rates turned into divisors, and the fixed 8N1 line format the modem uses.
 
 #include <array>
 #include <cstdint>
@@ -8,9 +8,6 @@
 #include "pc/com_ports.h"
 
 namespace plov {
-
-using pc::ComPortEntry;
-using pc::comPortTable;
 
 // The line format and modem habits the search and the dial use.
 struct ModemSettings {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "card/record.h"
+#include "pc/clock.h"
+#include "support/fake_platform.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -226,9 +228,17 @@ TEST_F(CardTextFile, DateOfWriting) {
     ASSERT_EQ(WriteCardTextFile(path_.c_str(), c.date), 0);
     EXPECT_EQ(Lines()[3], std::string("    Registration Card       Today's date: ") + c.shown);
   }
-  char today[9];
-  plov::FormatCardDate(plov::Today(), today);
-  EXPECT_EQ(std::string(today).size(), 8u);
+}
+
+TEST_F(CardTextFile, DatedByThePcClock) {
+  testing_pc::FakePc fake;
+  fake.platform.clock.SetDate({1999, 12, 31});
+  fake.platform.clock.Set(pc::kTicksPerDay - 2);
+  ASSERT_EQ(WriteCardTextFile(path_.c_str()), 0);
+  EXPECT_EQ(Lines()[3], "    Registration Card       Today's date: 12-31-99");
+  fake.platform.clock.Advance(3);  // past midnight
+  ASSERT_EQ(WriteCardTextFile(path_.c_str()), 0);
+  EXPECT_EQ(Lines()[3], "    Registration Card       Today's date: 01-01-00");
 }
 
 TEST_F(CardTextFile, FailuresToWrite) {

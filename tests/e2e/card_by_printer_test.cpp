@@ -27,10 +27,15 @@ std::string Card(const std::string& dir, const std::string& printer) {
 // Types the card, checks the data file at the method choice, prints, and
 // confirms the print; returns the card text the run wrote.
 std::string TypeAndPrint(const TmuxSession& tmux, const TempDir& dir) {
+  // The purchase date is the day the form opened: the day before the typing
+  // or the day after it, should the run cross midnight.
+  const std::string before = testing_pc::TodayMMDDYY();
   std::string failure;
   EXPECT_TRUE(testing_pc::TypeCompleteCard(tmux, &failure)) << failure;
-  EXPECT_EQ(TempDir::ReadBytes(dir.File("PLOVAA.AAA")),
-            testing_pc::ExpectedCardData(testing_pc::TodayMMDDYY()));
+  const std::string data = TempDir::ReadBytes(dir.File("PLOVAA.AAA"));
+  const std::string after = testing_pc::TodayMMDDYY();
+  EXPECT_EQ(data, testing_pc::ExpectedCardData(
+                      data == testing_pc::ExpectedCardData(before) ? before : after));
   tmux.Send("p");
   EXPECT_TRUE(tmux.WaitFor("Your registration card has been printed.", 30000)) << tmux.Capture();
   tmux.Send("Enter");

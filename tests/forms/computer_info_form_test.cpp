@@ -9,6 +9,7 @@
 #include "kit/kit.h"
 #include "pc/cmos.h"
 #include "pc/processor_model.h"
+#include "support/cmos_bus.h"
 #include "support/fake_disk.h"
 
 namespace {
@@ -31,7 +32,6 @@ class ComputerInfoFormTest : public form_testing::ScreenTest {
     ScreenTest::SetUp();
     plov::ResetDriveState();
     fake.pc.cpu = &cpu;
-    fake.pc.cmos = &cmos;
     fake.pc.disk = &disk;
     cmos.SetExtendedMemoryKb(15360);
     disk.drives[3] = {};  // 8 x 512 x 51200: 201 MB
@@ -41,7 +41,8 @@ class ComputerInfoFormTest : public form_testing::ScreenTest {
     ScreenTest::TearDown();
   }
   pc::ProcessorModel cpu{pc::ProcessorModel::Kind::k80386};
-  pc::Cmos cmos;
+  testing_pc::CmosOnBus bus{fake.pc};
+  pc::Cmos& cmos = bus.cmos;
   testing_pc::FakeDisk disk;
 };
 

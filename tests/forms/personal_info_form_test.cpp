@@ -1,8 +1,6 @@
 // The personal information form on screen: layout, defaults, the two pick
 // lists, the confirmation line and the ZIP's upper-casing.
 
-#include <ctime>
-
 #include "card/record.h"
 #include "forms/form_screen.h"
 #include "forms/forms.h"
@@ -22,19 +20,12 @@ int C(int col) {
   return kLeft + col;
 }
 
-std::string Today() {
-  std::time_t now = std::time(nullptr);
-  std::tm local = *std::localtime(&now);
-  char text[7];
-  plov::FormatPurchaseDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, text);
-  return text;
-}
-
 class PersonalInfoFormTest : public form_testing::ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
     kit::FillArea(0, 0, 24, 79, 0xB0, 0x1B);
+    fake.platform.clock.SetDate({1995, 7, 4});  // the PC's date: the purchase date's default
   }
   // Name and address up to the country field, which keeps "USA".
   void TypeNameAndAddress() {
@@ -68,9 +59,7 @@ TEST_F(PersonalInfoFormTest, OpensWithItsLabelsDefaultsAndTheCursorInTheFirstNam
     EXPECT_EQ(Text(R(13), C(5), 39), "               @[                     ]");
     EXPECT_EQ(Text(R(14), C(5), 20), "Age             [  ]");
     EXPECT_EQ(Text(R(15), C(5), 24), "Sex             [      ]");
-    std::string today = Today();
-    EXPECT_EQ(Text(R(16), C(5), 26), "Date Purchased  [" + today.substr(0, 2) + "-" +
-                                         today.substr(2, 2) + "-" + today.substr(4, 2) + "]");
+    EXPECT_EQ(Text(R(16), C(5), 26), "Date Purchased  [07-04-95]");
     EXPECT_EQ(Attr(R(3), C(22)), 0x71);
     EXPECT_EQ(Attr(R(4), C(22)), 0x1E);
     EXPECT_EQ(Attr(R(3), C(5)), 0x1B);
@@ -85,7 +74,7 @@ TEST_F(PersonalInfoFormTest, OpensWithItsLabelsDefaultsAndTheCursorInTheFirstNam
   EXPECT_TRUE(TheRecord().firstName.empty());
   EXPECT_EQ(TheRecord().address2.view(), "Suite 4");
   EXPECT_EQ(TheRecord().country.view(), "USA");
-  EXPECT_EQ(TheRecord().purchaseDate.view(), Today());
+  EXPECT_EQ(TheRecord().purchaseDate.view(), "070495");
   EXPECT_EQ(kit::WindowDepth(), 0);
   EXPECT_EQ(Text(5, 12, 2), "\xB0\xB0");  // the window is gone
 }
@@ -125,7 +114,7 @@ TEST_F(PersonalInfoFormTest, AWholeCardConfirmedAtOnce) {
   EXPECT_EQ(r.emailDomain.view(), "example.com");
   EXPECT_EQ(r.age.view(), "42");
   EXPECT_EQ(r.sex.view(), "Female");  // Escape in the sex list
-  EXPECT_EQ(r.purchaseDate.view(), Today());
+  EXPECT_EQ(r.purchaseDate.view(), "070495");
 }
 
 TEST_F(PersonalInfoFormTest, EscapeOrNAtTheConfirmationShowsTheStoredValuesAgain) {

@@ -6,6 +6,7 @@
 
 #include "host/attach_inventory.h"
 #include "host/host_cpu.h"
+#include "host/host_devices.h"
 #include "host/host_disk.h"
 #include "inventory/drive.h"
 #include "inventory/memory.h"
@@ -140,11 +141,12 @@ TEST(HostCpu, FlagWritesStickAsOnARealProcessor) {
             saved & (pc::kEflagsAc | pc::kEflagsId | 0xF000));
 }
 
-TEST(AttachInventory, TheHostAnswersTheInventory) {
+TEST(HostDevices, TheHostAnswersTheInventory) {
   testing_pc::FakePc fake;
-  host::AttachInventory(fake.pc);
+  host::HostDevices devices(fake.pc);
+  EXPECT_EQ(plov::ExtendedMemoryKb(), 0xFFFF) << "nothing on 70h/71h before the inventory";
+  devices.AttachInventory();
   ASSERT_NE(fake.pc.cpu, nullptr);
-  ASSERT_NE(fake.pc.cmos, nullptr);
   ASSERT_NE(fake.pc.disk, nullptr);
 
   EXPECT_EQ(plov::ExtendedMemoryKb(), host::ExtendedKbForMemory(host::HostMemoryBytes()));
@@ -162,6 +164,30 @@ TEST(AttachInventory, TheHostAnswersTheInventory) {
   EXPECT_GE(size, 0);
   EXPECT_LE(size, 9999);
   plov::ResetDriveState();
+}
+
+TEST(HostDevices, TakesEveryDeviceOffThePcAgain) {
+  testing_pc::FakePc fake;
+  {
+    host::HostDevices devices(fake.pc);
+    EXPECT_EQ(fake.pc.platform, &devices.terminal());
+    EXPECT_NE(fake.pc.clock, nullptr);
+    ::setenv("PLOVCARD_LPT1", "", 1);
+    devices.AttachAll();
+    ::unsetenv("PLOVCARD_LPT1");
+    EXPECT_NE(fake.pc.ports, nullptr);
+    EXPECT_NE(fake.pc.printers, nullptr);
+    ASSERT_NE(devices.serialPorts(), nullptr);
+    EXPECT_EQ(fake.pc.ports->connectors(), devices.serialPorts());
+  }
+  EXPECT_EQ(fake.pc.platform, nullptr);
+  EXPECT_EQ(fake.pc.mouse, nullptr);
+  EXPECT_EQ(fake.pc.clock, nullptr);
+  EXPECT_EQ(fake.pc.ports, nullptr);
+  EXPECT_EQ(fake.pc.cpu, nullptr);
+  EXPECT_EQ(fake.pc.disk, nullptr);
+  EXPECT_EQ(fake.pc.printers, nullptr);
+  EXPECT_EQ(plov::ExtendedMemoryKb(), 0xFFFF);
 }
 
 }  // namespace

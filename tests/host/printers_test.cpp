@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "host/cups_printer.h"
 #include "host/device_printer.h"
@@ -69,22 +70,20 @@ TEST(PrinterSetting, TheCupsDefaultStandsInOnlyWhenNothingIsSet) {
   }
 }
 
-TEST(PrinterSetting, AttachPrintersCountsTheConfiguredPortsAndNamesTheBadOnes) {
+TEST(PrinterSetting, PrintersFromEnvironmentCountsTheConfiguredPortsAndNamesTheBadOnes) {
   setenv("PLOVCARD_LPT1", "nonsense", 1);
   setenv("PLOVCARD_LPT2", "file:/tmp/plovcard-never-written.prn", 1);
   setenv("PLOVCARD_LPT3", "cups:NoSuchQueue", 1);
-  pc::Pc machine;
-  auto problems = host::AttachPrinters(machine);
+  std::vector<std::string> problems;
+  auto printers = host::PrintersFromEnvironment(problems);
   unsetenv("PLOVCARD_LPT1");
   unsetenv("PLOVCARD_LPT2");
   unsetenv("PLOVCARD_LPT3");
-  ASSERT_NE(machine.printers, nullptr);
-  EXPECT_EQ(machine.printers->EquipmentWord() >> 14, 2);
-  EXPECT_EQ(machine.printers->link(0), nullptr);
+  ASSERT_NE(printers, nullptr);
+  EXPECT_EQ(printers->EquipmentWord() >> 14, 2);
+  EXPECT_EQ(printers->link(0), nullptr);
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_NE(problems[0].find("PLOVCARD_LPT1"), std::string::npos);
-  host::DetachPrinters(machine);
-  EXPECT_EQ(machine.printers, nullptr);
 }
 
 TEST(PrinterStatus, LinuxParallelStatusBecomesTheBiosByte) {

@@ -3,16 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "pc/cmos.h"
+#include "pc/ports.h"
+#include "support/cmos_bus.h"
 #include "support/fake_platform.h"
 
 namespace {
 
 TEST(ExtendedMemoryKb, ReadsLowAndHighBytesThroughThePorts) {
   testing_pc::FakePc fake;
-  pc::Cmos cmos;
+  testing_pc::CmosOnBus bus(fake.pc);
+  pc::Cmos& cmos = bus.cmos;
   cmos.SetExtendedMemoryKb(15360);
   cmos.Set(0x32, 0x99);  // a neighbour that must not be read
-  fake.pc.cmos = &cmos;
   EXPECT_EQ(plov::ExtendedMemoryKb(), 15360);
   EXPECT_EQ(cmos.portWrites, 2);
   EXPECT_EQ(cmos.portReads, 2);
@@ -31,11 +33,10 @@ TEST(MemoryMbPreset, FiguresForReadings) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reading);
     testing_pc::FakePc fake;
-    pc::Cmos cmos;
-    cmos.SetExtendedMemoryKb(c.reading);
-    fake.pc.cmos = &cmos;
+    testing_pc::CmosOnBus bus(fake.pc);
+    bus.cmos.SetExtendedMemoryKb(c.reading);
     EXPECT_EQ(plov::MemoryMbPreset(), c.figure);
-    EXPECT_EQ(cmos.portReads, c.portReads);
+    EXPECT_EQ(bus.cmos.portReads, c.portReads);
   }
 }
 
@@ -51,6 +52,23 @@ TEST(Cmos, IndexPortIgnoresTheNmiBit) {
   cmos.Out(pc::kCmosDataPort, 0x3C);
   EXPECT_EQ(cmos.Get(0x31), 0x3C);
   EXPECT_EQ(cmos.In(0x72), 0xFF);
+}
+
+TEST(Cmos, IsADeviceOnTheBusAt70hAnd71hOnly) {
+  pc::Pc machine;
+  pc::PortSpace ports(machine);
+  pc::Cmos cmos;
+  ASSERT_TRUE(ports.Claim(pc::kCmosIndexPort, pc::kCmosPortCount, &cmos));
+  EXPECT_FALSE(ports.Claim(pc::kCmosDataPort, 1, &cmos)) << "71h is taken";
+  EXPECT_TRUE(ports.Claim(0x72, 1, &cmos)) << "72h is not";
+  ports.Release(&cmos);
+  ASSERT_TRUE(ports.Claim(pc::kCmosIndexPort, pc::kCmosPortCount, &cmos));
+  cmos.Set(0x10, 0x42);
+  ports.outb(0x70, 0x10);
+  EXPECT_EQ(ports.inb(0x71), 0x42);
+  ports.outb(0x71, 0x24);
+  EXPECT_EQ(cmos.Get(0x10), 0x24);
+  EXPECT_EQ(ports.inb(0x72), 0xFF);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "support/fake_line.h"
 
 #include "modem/ttrap.h"
+#include "pc/com_ports.h"
 #include "serial/com_port.h"
 #include "serial/timing.h"
 #include "transfer/session_flags.h"
@@ -81,7 +82,7 @@ SerialRig::SerialRig(std::initializer_list<int> present) {
   fake.pc.ports = &ports_;
   for (int com : present) {
     auto index = static_cast<size_t>(com - 1);
-    const plov::ComPortEntry& entry = plov::comPortTable[index];
+    const pc::ComPortEntry& entry = pc::comPortTable[index];
     lines_[index] = std::make_unique<FakeLine>();
     uarts_[index] =
         std::make_unique<pc::Uart8250>(entry.basePort, entry.irq, ports_.pic(), *lines_[index]);
