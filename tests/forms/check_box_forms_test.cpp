@@ -3,9 +3,9 @@
 #include <string>
 
 #include "card/record.h"
-#include "forms/form_screen.h"
 #include "forms/forms.h"
 #include "kit/kit.h"
+#include "support/form_screen.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ int GC(int col) {
   return 17 + col;
 }
 
-using GamePreferencesFormTest = form_testing::ScreenTest;
+using GamePreferencesFormTest = testing_pc::ScreenTest;
 
 TEST_F(GamePreferencesFormTest, SpaceChecksAndMovesOnASecondSpaceUnchecks) {
   TheRecord().gameTypes.Set("XXXXXXXXXX");  // blanked when the form opens
@@ -134,7 +134,7 @@ int PC(int col) {
   return 14 + col;
 }
 
-using PlatformsFormTest = form_testing::ScreenTest;
+using PlatformsFormTest = testing_pc::ScreenTest;
 
 TEST_F(PlatformsFormTest, TheCursorRunsDownEachColumnInTurn) {
   Type({kTab, kTab, kTab, kTab, kTab, kDown});

@@ -3,13 +3,13 @@
 
 #include "card/record.h"
 #include "forms/computer_presets.h"
-#include "forms/form_screen.h"
 #include "forms/forms.h"
 #include "inventory/drive.h"
 #include "kit/kit.h"
 #include "pc/cmos.h"
 #include "pc/processor_model.h"
 #include "support/fake_disk.h"
+#include "support/form_screen.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ int C(int col) {
 }
 
 // The PC the presets are read from: its processor, CMOS RAM and drive C:.
-class ComputerInfoFormTest : public form_testing::ScreenTest {
+class ComputerInfoFormTest : public testing_pc::ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();

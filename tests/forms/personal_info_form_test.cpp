@@ -4,9 +4,9 @@
 #include <ctime>
 
 #include "card/record.h"
-#include "forms/form_screen.h"
 #include "forms/forms.h"
 #include "kit/kit.h"
+#include "support/form_screen.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ std::string Today() {
   return text;
 }
 
-class PersonalInfoFormTest : public form_testing::ScreenTest {
+class PersonalInfoFormTest : public testing_pc::ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();

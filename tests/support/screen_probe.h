@@ -1,6 +1,7 @@
 #pragma once
-// Runs a dialog on the fake PC and keeps the screen as it stood when the
-// dialog first waited for a key; the keys are typed only then.
+// Runs a dialog on the fake PC and keeps the screen, and the window open
+// then, as they stood when the dialog first waited for a key; the keys are
+// typed only then.
 
 #include <cstdint>
 #include <functional>
@@ -9,14 +10,20 @@
 
 #include "pc/video.h"
 #include "support/fake_platform.h"
+#include "support/screen_picture.h"
 
 namespace testing_pc {
 
 struct DialogRun {
   int result = 0;
   pc::VideoBuffer screen;  // as shown when the first key was awaited
+  Region window;           // the window open then (the whole screen when none was)
   std::string Row(int row) const { return screen.RowText(row); }
   uint8_t Attr(int row, int col) const { return screen.Get(row, col).attr; }
+  // The dialog's window (or a region of the screen) as a picture.
+  std::string Picture() const { return PictureText(screen, window); }
+  std::string Picture(Region region) const { return PictureText(screen, region); }
+  std::string Attrs(Region region) const { return PictureAttrs(screen, region); }
 };
 
 inline DialogRun RunDialog(FakePc& fake, const std::function<int()>& dialog,
@@ -27,6 +34,7 @@ inline DialogRun RunDialog(FakePc& fake, const std::function<int()>& dialog,
     if (seen) return;
     seen = true;
     run.screen = fake.pc.video;
+    if (const kit::Window* window = kit::CurrentWindow()) run.window = WindowRegion(*window);
     for (const auto& k : keys) fake.platform.Type(k.code, k.shift);
   });
   run.result = dialog();
