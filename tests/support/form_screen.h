@@ -48,11 +48,7 @@ class ScreenTest : public ::testing::Test {
     return Row(row).substr(static_cast<size_t>(col), static_cast<size_t>(count));
   }
   uint8_t Attr(int row, int col) const { return fake.pc.video.Get(row, col).attr; }
-  // The window open now (or a region of the screen) as a picture.
-  std::string WindowPicture() const {
-    const kit::Window* window = kit::CurrentWindow();
-    return PictureText(fake.pc.video, window != nullptr ? WindowRegion(*window) : Region{});
-  }
+  // A region of the screen as a picture.
   std::string Picture(Region region) const { return PictureText(fake.pc.video, region); }
   std::string Attrs(Region region) const { return PictureAttrs(fake.pc.video, region); }
   int CursorRow() const { return fake.pc.video.cursorRow; }

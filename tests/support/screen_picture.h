@@ -6,6 +6,7 @@
 // picture as a raw string and sees every misplaced character or colour.
 
 #include <string>
+#include <string_view>
 
 #include "kit/window_stack.h"
 #include "pc/video.h"
@@ -27,5 +28,12 @@ std::string PictureText(const pc::VideoBuffer& screen, Region region);
 // row) is 'a', the next new one 'b', and so on; then a legend line such as
 // "a=1F b=1E c=74".
 std::string PictureAttrs(const pc::VideoBuffer& screen, Region region);
+
+// An expected picture written as a raw string that starts on the line after
+// R"( so that its rows line up in the source: the first newline is dropped.
+inline std::string Rows(std::string_view raw) {
+  if (!raw.empty() && raw.front() == '\n') raw.remove_prefix(1);
+  return std::string(raw);
+}
 
 }  // namespace testing_pc

@@ -1,5 +1,5 @@
 #pragma once
-// Runs a dialog on the fake PC and keeps the screen, and the window open
+// Runs a dialog on the fake PC and keeps the screen, and the windows open
 // then, as they stood when the dialog first waited for a key; the keys are
 // typed only then.
 
@@ -16,12 +16,15 @@ namespace testing_pc {
 
 struct DialogRun {
   int result = 0;
-  pc::VideoBuffer screen;  // as shown when the first key was awaited
-  Region window;           // the window open then (the whole screen when none was)
+  pc::VideoBuffer screen;       // as shown when the first key was awaited
+  std::vector<Region> windows;  // open then, the first opened first
   std::string Row(int row) const { return screen.RowText(row); }
   uint8_t Attr(int row, int col) const { return screen.Get(row, col).attr; }
-  // The dialog's window (or a region of the screen) as a picture.
-  std::string Picture() const { return PictureText(screen, window); }
+  // A window open then (the first: the dialog's own), or a region of the
+  // screen, as a picture.
+  std::string Picture(size_t window = 0) const {
+    return PictureText(screen, window < windows.size() ? windows[window] : Region{});
+  }
   std::string Picture(Region region) const { return PictureText(screen, region); }
   std::string Attrs(Region region) const { return PictureAttrs(screen, region); }
 };
@@ -34,7 +37,8 @@ inline DialogRun RunDialog(FakePc& fake, const std::function<int()>& dialog,
     if (seen) return;
     seen = true;
     run.screen = fake.pc.video;
-    if (const kit::Window* window = kit::CurrentWindow()) run.window = WindowRegion(*window);
+    for (int i = 0; i < kit::WindowDepth(); ++i)
+      run.windows.push_back(WindowRegion(*kit::WindowAt(i)));
     for (const auto& k : keys) fake.platform.Type(k.code, k.shift);
   });
   run.result = dialog();
