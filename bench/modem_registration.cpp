@@ -9,9 +9,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 
+#include "process_figures.h"
 #include "support/card_process.h"
 #include "support/child_process.h"
 #include "support/plov_caller.h"
@@ -39,14 +39,6 @@ constexpr Prescribed kPrescribed[] = {
     {"silence after +++ (1 s)", 18},
     {"pause before ATH (250 ms)", 4},
 };
-
-// CPU seconds a process has run (the scheduler's count, in nanoseconds).
-double CpuSeconds(int pid) {
-  std::istringstream in(testing_pc::ReadFileText("/proc/" + std::to_string(pid) + "/schedstat"));
-  unsigned long long ns = 0;
-  in >> ns;
-  return static_cast<double>(ns) / 1e9;
-}
 
 struct Figures {
   double wall = 0;
@@ -77,12 +69,12 @@ bool OneRegistration(Figures& f) {
   tmux.Send("Enter");
   if (!tmux.WaitFor("outside line")) return false;
   int card = tmux.PanePid();
-  double cpu0 = CpuSeconds(card);
+  double cpu0 = bench::ProcessCpuSeconds(card);
   auto t0 = Clock::now();
   tmux.Send("Enter");
   bool ok = tmux.WaitFor("Registration Successful!", 120000);
   f.wall = std::chrono::duration<double>(Clock::now() - t0).count();
-  f.cpu = CpuSeconds(card) - cpu0;
+  f.cpu = bench::ProcessCpuSeconds(card) - cpu0;
   tmux.Send("c");
   return ok;
 }

@@ -46,19 +46,21 @@ inline long VoluntarySwitches(pid_t pid) {
 }
 
 // CPU seconds a thread of a process has run (the scheduler's count, in
-// nanoseconds); for pid == tid, the whole process.
-inline double CpuSecondsOf(pid_t pid, pid_t tid) {
-  std::string path = "/proc/" + std::to_string(pid) +
-                     (pid == tid ? std::string() : "/task/" + std::to_string(tid)) + "/schedstat";
-  std::istringstream in(testing_pc::ReadFileText(path));
+// nanoseconds).
+inline double ThreadCpuSeconds(pid_t pid, pid_t tid) {
+  std::istringstream in(testing_pc::ReadFileText("/proc/" + std::to_string(pid) + "/task/" +
+                                                 std::to_string(tid) + "/schedstat"));
   unsigned long long ns = 0;
   in >> ns;
   return static_cast<double>(ns) / 1e9;
 }
 
-// CPU seconds of a whole process, all its threads.
+// CPU seconds of a whole process: the sum over the threads it has now
+// (a thread that ended in between is not counted).
 inline double ProcessCpuSeconds(pid_t pid) {
-  return CpuSecondsOf(pid, pid);
+  double total = 0;
+  for (pid_t tid : Threads(pid)) total += ThreadCpuSeconds(pid, tid);
+  return total;
 }
 
 // CPU seconds of this process's threads but the ones named: what the code
@@ -67,7 +69,7 @@ inline double CpuSecondsExcept(const std::set<pid_t>& left_out) {
   pid_t self = ::getpid();
   double total = 0;
   for (pid_t tid : Threads(self)) {
-    if (left_out.count(tid) == 0) total += CpuSecondsOf(self, tid);
+    if (left_out.count(tid) == 0) total += ThreadCpuSeconds(self, tid);
   }
   return total;
 }

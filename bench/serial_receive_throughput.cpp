@@ -63,6 +63,7 @@ void Drain(uint16_t divisor) {
   uint8_t buffer[2304];
   auto start = std::chrono::steady_clock::now();
   double cpuBefore = flooder.CardCpuSeconds();
+  double allBefore = bench::ProcessCpuSeconds(getpid());
   while (bench::Seconds(start) < kSeconds) {
     int n = plov::CommReadString(buffer, sizeof buffer);
     if (n == 0) pc::ThePc().Idle();
@@ -70,11 +71,14 @@ void Drain(uint16_t divisor) {
   }
   double wall = bench::Seconds(start);
   double cpu = flooder.CardCpuSeconds() - cpuBefore;
+  double all = bench::ProcessCpuSeconds(getpid()) - allBefore;
   flooder.stop = true;
   flooder.thread.join();
-  std::printf("drain at %6u bps: %8.0f chars/s (line %5.0f), lost %u, cpu/wall %.1f %%\n",
-              115200u / divisor, static_cast<double>(got) / wall, 11520.0 / divisor,
-              plov::TheComm().rxLost.load(), 100.0 * cpu / wall);
+  std::printf(
+      "drain at %6u bps: %8.0f chars/s (line %5.0f), lost %u, cpu/wall %.1f %% (with the feeder "
+      "%.1f %%)\n",
+      115200u / divisor, static_cast<double>(got) / wall, 11520.0 / divisor,
+      plov::TheComm().rxLost.load(), 100.0 * cpu / wall, 100.0 * all / wall);
 }
 
 void Scan(uint16_t divisor, size_t bytes) {
@@ -87,15 +91,17 @@ void Scan(uint16_t divisor, size_t bytes) {
   flooder.Start(flood);
   auto start = std::chrono::steady_clock::now();
   double cpuBefore = flooder.CardCpuSeconds();
+  double allBefore = bench::ProcessCpuSeconds(getpid());
   int result = plov::ttrap(6000, "END", static_cast<const char*>(nullptr));
   double wall = bench::Seconds(start);
   double cpu = flooder.CardCpuSeconds() - cpuBefore;
+  double all = bench::ProcessCpuSeconds(getpid()) - allBefore;
   flooder.thread.join();
   std::printf(
       "ttrap at %6u bps: %zu chars in %.3f s = %.0f chars/s, result %d, lost %u, cpu/wall %.1f "
-      "%%\n",
+      "%% (with the feeder %.1f %%)\n",
       115200u / divisor, flood.size(), wall, static_cast<double>(flood.size()) / wall, result,
-      plov::TheComm().rxLost.load(), 100.0 * cpu / wall);
+      plov::TheComm().rxLost.load(), 100.0 * cpu / wall, 100.0 * all / wall);
 }
 
 }  // namespace
