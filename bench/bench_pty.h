@@ -22,6 +22,7 @@
 #include "process_figures.h"
 #include "serial/com_port.h"
 #include "serial/comm.h"
+#include "support/pty_pair.h"
 
 namespace bench {
 
@@ -31,25 +32,21 @@ struct PtyPc {
   host::WallClock clock;
   pc::ScopedPc scoped{machine};
   pc::PortSpace ports{machine};
-  host::UniqueFd master, slave;
+  testing_pc::PtyPair pty;
+  host::UniqueFd& master = pty.master;
   std::unique_ptr<host::SerialPorts> com;
 
   PtyPc() {
     machine.platform = &platform;
     machine.clock = &clock;
     machine.ports = &ports;
-    int m = -1, s = -1;
-    char name[256];
-    if (::openpty(&m, &s, name, nullptr, nullptr) != 0) {
+    if (!pty.valid()) {
       std::perror("openpty");
       std::exit(1);
     }
-    master = host::UniqueFd(m);
-    slave = host::UniqueFd(s);
-    ::fcntl(m, F_SETFL, ::fcntl(m, F_GETFL) | O_NONBLOCK);
     plov::TheComm().rxLost = 0;
     com = std::make_unique<host::SerialPorts>(machine);
-    if (!com->Attach(1, name)) {
+    if (!com->Attach(1, pty.path)) {
       std::fprintf(stderr, "COM1: %s\n", com->problem(1).c_str());
       std::exit(1);
     }
