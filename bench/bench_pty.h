@@ -2,17 +2,14 @@
 // A PC on the wall clock whose COM1 is the slave side of a pty; the bench
 // plays the far end on the master side.
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pty.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -22,8 +19,10 @@
 #include "host/wall_clock.h"
 #include "pc/pc.h"
 #include "pc/ports.h"
+#include "process_figures.h"
 #include "serial/com_port.h"
 #include "serial/comm.h"
+#include "support/pty_pair.h"
 
 namespace bench {
 
@@ -33,25 +32,21 @@ struct PtyPc {
   host::WallClock clock;
   pc::ScopedPc scoped{machine};
   pc::PortSpace ports{machine};
-  host::UniqueFd master, slave;
+  testing_pc::PtyPair pty;
+  host::UniqueFd& master = pty.master;
   std::unique_ptr<host::SerialPorts> com;
 
   PtyPc() {
     machine.platform = &platform;
     machine.clock = &clock;
     machine.ports = &ports;
-    int m = -1, s = -1;
-    char name[256];
-    if (::openpty(&m, &s, name, nullptr, nullptr) != 0) {
+    if (!pty.valid()) {
       std::perror("openpty");
       std::exit(1);
     }
-    master = host::UniqueFd(m);
-    slave = host::UniqueFd(s);
-    ::fcntl(m, F_SETFL, ::fcntl(m, F_GETFL) | O_NONBLOCK);
     plov::TheComm().rxLost = 0;
     com = std::make_unique<host::SerialPorts>(machine);
-    if (!com->Attach(1, name)) {
+    if (!com->Attach(1, pty.path)) {
       std::fprintf(stderr, "COM1: %s\n", com->problem(1).c_str());
       std::exit(1);
     }
@@ -65,31 +60,6 @@ struct PtyPc {
     com.reset();
   }
 };
-
-// Voluntary context switches summed over the process's threads.
-inline long VoluntarySwitches(pid_t pid) {
-  long total = 0;
-  std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  DIR* dir = opendir(tasks.c_str());
-  if (dir == nullptr) return -1;
-  while (dirent* entry = readdir(dir)) {
-    if (entry->d_name[0] == '.') continue;
-    std::ifstream status(tasks + "/" + entry->d_name + "/status");
-    for (std::string line; std::getline(status, line);) {
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-        total += std::atol(line.c_str() + std::strlen("voluntary_ctxt_switches:"));
-    }
-  }
-  closedir(dir);
-  return total;
-}
-
-inline double CpuSeconds() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 inline double Seconds(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

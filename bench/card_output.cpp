@@ -19,6 +19,7 @@
 #include "host/file_printer.h"
 #include "pc/pc.h"
 #include "pc/printer_bios.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -73,9 +74,8 @@ double MicrosEach(int runs, F&& f) {
 }  // namespace
 
 int main() {
-  char pattern[] = "/tmp/plovbenchXXXXXX";
-  if (mkdtemp(pattern) == nullptr) return 1;
-  std::filesystem::path dir(pattern);
+  testing_pc::TempDir tempDir;
+  const std::filesystem::path& dir = tempDir.path();
   std::string data = (dir / "PLOVAB1234").string();
   std::string text = (dir / "PLOVCARD.TXT").string();
   std::string printer = (dir / "lpt1.prn").string();
@@ -107,6 +107,5 @@ int main() {
       printUs, counts.statuses / kRuns, counts.writes / kRuns, failures, kRuns);
 
   plov::ReleaseWorkBuffer();
-  std::filesystem::remove_all(dir);
   return failures == 0 ? 0 : 1;
 }

@@ -28,6 +28,7 @@
 #include "support/plov_caller.h"
 #include "support/postgres_server.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ bool Fill(const std::string& db, long rows) {
     r.protocolType = 2;
     r.blockSize = i % 4 ? 2048 : 512;
     r.version = "1.6";
-    r.file = testing_plov::CardFile(BenchCard(i));
+    r.file = testing_pc::CardFile(BenchCard(i));
     r.deadline = Clock::now() + std::chrono::minutes(5);
     std::unique_lock<std::mutex> lock(mutex);
     done.wait(lock, [&] { return pending < 4096; });
@@ -143,16 +144,14 @@ Timing Time(httplib::Client& client, const std::string& path, int repeats) {
 void ApiTimings(const char* engine, const std::string& db, long rows) {
   std::printf("%s, %ld registrations\n", engine, rows);
   if (!Fill(db, rows)) return;
-  testing_plov::DashboardProcess page(db);
+  testing_pc::DashboardProcess page(db);
   if (page.port() == 0) {
     std::fprintf(stderr, "the page did not start:\n%s", page.Log().c_str());
     return;
   }
   // The page counts the stored cards once when it starts.
-  for (int i = 0; i < 6000 && page.Log().find("registrations counted in") == std::string::npos;
-       ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  testing_pc::WaitUntil(
+      [&] { return page.Log().find("registrations counted in") != std::string::npos; }, 60000);
   std::string log = page.Log();
   size_t counted = log.find("http: ");
   if (counted != std::string::npos) {
@@ -189,7 +188,7 @@ void ApiTimings(const char* engine, const std::string& db, long rows) {
 // Calls per second of a receiver with its page beside it, with and without
 // pollers.
 void CallsPerSecond(int seconds, int callers, int pollers) {
-  testing_plov::RecvProcess recv(
+  testing_pc::RecvProcess recv(
       {"--http", "127.0.0.1:0", "--max-per-address", "1000", "--max-connections", "2000"});
   if (!recv.started() || !recv.WaitForLog("page on http://", 10000)) {
     std::fprintf(stderr, "the receiver did not start:\n%s", recv.Log().c_str());
@@ -223,8 +222,8 @@ void CallsPerSecond(int seconds, int callers, int pollers) {
       threads.emplace_back([&] {
         while (Clock::now() < end) {
           long i = serial++;
-          bool ok = testing_plov::Register(recv.port(), testing_plov::CardFile(BenchCard(i)), 2048,
-                                           "0580" + std::to_string(i % 10));
+          bool ok = testing_pc::Register(recv.port(), testing_pc::CardFile(BenchCard(i)), 2048,
+                                         "0580" + std::to_string(i % 10));
           (ok ? calls : failures)++;
         }
       });

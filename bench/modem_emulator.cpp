@@ -9,9 +9,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -20,37 +18,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
-#include <vector>
 
+#include "process_figures.h"
 #include "support/loopback.h"
-
-extern "C" char** environ;
+#include "support/plovmodem_process.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-namespace fs = std::filesystem;
 
 double Seconds(Clock::duration d) {
   return std::chrono::duration<double>(d).count();
-}
-
-// Peak resident memory of a process in kB.
-long PeakKb(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string key;
-  long value = 0;
-  while (in >> key) {
-    if (key == "VmHWM:") {
-      in >> value;
-      return value;
-    }
-    in.ignore(256, '\n');
-  }
-  return -1;
 }
 
 // Reads from fd until `text` is in `seen` or the time is up.
@@ -124,27 +105,20 @@ int main(int argc, char** argv) {
     ::close(conn);
   });
 
-  const fs::path link = fs::temp_directory_path() / ("bench-modem-" + std::to_string(::getpid()));
-  std::vector<std::string> args = {
-      PLOV_BIN_DIR "/plovmodem", "--link", link.string(), "--default", address, "--quiet"};
-  std::vector<char*> argv2;
-  for (auto& s : args) argv2.push_back(s.data());
-  argv2.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv2[0], nullptr, nullptr, argv2.data(), environ) != 0) {
-    std::fprintf(stderr, "cannot start %s\n", argv2[0]);
+  testing_pc::TempDir dir;
+  const std::string link = dir.File("modem");
+  testing_pc::ModemProcess modem(link, {"--default", address});
+  if (!modem.started()) {
+    std::fprintf(stderr, "cannot start %s\n", testing_pc::ProgramPath("plovmodem").c_str());
     return 1;
   }
-  int fd = -1;
-  for (int i = 0; i < 500 && fd < 0; ++i) {
-    fd = ::open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  const pid_t pid = modem.pid();
+  const int fd = ::open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   termios tio{};
   ::tcgetattr(fd, &tio);
   ::cfmakeraw(&tio);
   ::tcsetattr(fd, TCSANOW, &tio);
-  std::printf("peak memory at start: %ld kB\n", PeakKb(pid));
+  std::printf("peak memory at start: %ld kB\n", bench::PeakKb(pid));
 
   std::string seen;
   const int rounds = 1000;
@@ -182,7 +156,7 @@ int main(int argc, char** argv) {
   const double both = Seconds(Clock::now() - t1);
   std::printf("data: %zu MiB each way in %.2f s: %.1f MiB/s each way\n", megabytes, both,
               static_cast<double>(megabytes) / both);
-  std::printf("peak memory after the transfer: %ld kB\n", PeakKb(pid));
+  std::printf("peak memory after the transfer: %ld kB\n", bench::PeakKb(pid));
 
   // The escape: its OK comes one guard time (1 s) after the last '+'.
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
@@ -203,13 +177,12 @@ int main(int argc, char** argv) {
   std::printf(
       "flood: the remote side got %zu kB into the call before it stalled, %zu kB in the last 2 s\n",
       before / 1024, (floodSent.load() - before) / 1024);
-  std::printf("peak memory under the flood: %ld kB\n", PeakKb(pid));
+  std::printf("peak memory under the flood: %ld kB\n", bench::PeakKb(pid));
 
   stop = true;
   remote.join();
   ::close(listener);
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
+  modem.Stop();
   ::close(fd);
   return 0;
 }

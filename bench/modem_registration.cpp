@@ -6,31 +6,22 @@
 //
 //   bench_modem_registration [runs]      (default 3)
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
-#include <vector>
 
-#include "support/loopback.h"
-
-extern "C" char** environ;
+#include "process_figures.h"
+#include "support/card_process.h"
+#include "support/child_process.h"
+#include "support/plov_caller.h"
+#include "support/plovmodem_process.h"
+#include "support/temp_dir.h"
+#include "support/tmux_session.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-namespace fs = std::filesystem;
 
 constexpr double kTick = 65536.0 / 1193180.0;  // seconds per BIOS tick
 
@@ -49,132 +40,42 @@ constexpr Prescribed kPrescribed[] = {
     {"pause before ATH (250 ms)", 4},
 };
 
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-pid_t Spawn(std::vector<std::string> args, const std::string& logPath) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-void Stop(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  int status = 0;
-  waitpid(pid, &status, 0);
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// CPU seconds a process has run (the scheduler's count, in nanoseconds).
-double CpuSeconds(int pid) {
-  std::istringstream in(ReadFile("/proc/" + std::to_string(pid) + "/schedstat"));
-  unsigned long long ns = 0;
-  in >> ns;
-  return static_cast<double>(ns) / 1e9;
-}
-
-class Tmux {
- public:
-  Tmux(const std::string& command, const std::string& dir) {
-    socket_ = "plovbench-" + std::to_string(getpid());
-    config_ = dir + "/tmux.conf";
-    std::ofstream(config_) << "set -g status off\nset -g remain-on-exit on\n";
-    Call("new-session -d -x 80 -y 25 " + Quote(command));
-  }
-  ~Tmux() { Call("kill-server"); }
-  std::string Call(const std::string& args) const {
-    return testing_pc::RunCommand("tmux -u -L " + socket_ + " -f " + config_ + " " + args +
-                                  " 2>/dev/null");
-  }
-  bool WaitFor(const std::string& text, int seconds) const {
-    auto until = Clock::now() + std::chrono::seconds(seconds);
-    while (Clock::now() < until) {
-      if (Call("capture-pane -p").find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
-  int PanePid() const { return std::atoi(Call("display-message -p '#{pane_pid}'").c_str()); }
-
- private:
-  std::string socket_;
-  std::string config_;
-};
-
 struct Figures {
   double wall = 0;
   double cpu = 0;
 };
 
-bool OneRegistration(const std::string& bin, Figures& f) {
-  fs::path dir = fs::temp_directory_path() / ("plovbench-" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  std::string d = dir.string();
-  bool ok = false;
-  pid_t recv = Spawn({bin + "/plovrecv", "--listen", "127.0.0.1:0", "--db", d + "/recv.db"},
-                     d + "/recv.log");
-  std::string log;
-  for (int i = 0; i < 500 && log.find("listening on 127.0.0.1:") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    log = ReadFile(d + "/recv.log");
+bool OneRegistration(Figures& f) {
+  testing_pc::TempDir dir;
+  testing_pc::RecvProcess recv;
+  if (!recv.started()) {
+    std::fprintf(stderr, "plovrecv did not start:\n%s", recv.Log().c_str());
+    return false;
   }
-  size_t at = log.find("listening on 127.0.0.1:");
-  pid_t modem = -1;
-  if (at != std::string::npos) {
-    std::string port = std::to_string(std::atoi(log.c_str() + at + 23));
-    modem = Spawn({bin + "/plovmodem", "--link", d + "/modem", "--quiet", "--dial",
-                   "18005550199=127.0.0.1:" + port},
-                  d + "/modem.log");
-    for (int i = 0; i < 500 && !fs::exists(d + "/modem"); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::ofstream(d + "/PLOVTEST.DAT", std::ios::binary)
-        << "SKYRIFT\tAda\tLovelace\t1 Analytical Way\t\tLondon\tUK\tW1\tUK\t"
-           "\t36\tFemale\t\tada\texample.org\t121226\t80486\t8\tVGA\tNone\tNo \tYes\t"
-           "No \tNo \t540\tX              \t>3\tX                   \t\r\n";
-    {
-      Tmux tmux("cd " + Quote(d) + " && PLOVCARD_COM1=" + Quote(d + "/modem") +
-                    " PLOVCARD_COM2=/nonexistent PLOVCARD_COM3=/nonexistent"
-                    " PLOVCARD_COM4=/nonexistent exec " +
-                    Quote(bin + "/plovcard") + " -f . -t",
-                d);
-      if (tmux.WaitFor("Register Later", 10)) {
-        tmux.Call("send-keys Enter");
-        if (tmux.WaitFor("outside line", 10)) {
-          int card = tmux.PanePid();
-          double cpu0 = CpuSeconds(card);
-          auto t0 = Clock::now();
-          tmux.Call("send-keys Enter");
-          ok = tmux.WaitFor("Registration Successful!", 120);
-          f.wall = std::chrono::duration<double>(Clock::now() - t0).count();
-          f.cpu = CpuSeconds(card) - cpu0;
-          tmux.Call("send-keys c");
-        }
-      }
-    }
-  }
-  Stop(modem);
-  Stop(recv);
-  fs::remove_all(dir);
+  testing_pc::ModemProcess modem(
+      dir.File("modem"), {"--dial", "18005550199=127.0.0.1:" + std::to_string(recv.port())});
+  if (!modem.started()) return false;
+  testing_pc::TempDir::WriteBytes(
+      dir.File("PLOVTEST.DAT"),
+      "SKYRIFT\tAda\tLovelace\t1 Analytical Way\t\tLondon\tUK\tW1\tUK\t"
+      "\t36\tFemale\t\tada\texample.org\t121226\t80486\t8\tVGA\tNone\tNo \tYes\t"
+      "No \tNo \t540\tX              \t>3\tX                   \t\r\n");
+  testing_pc::TmuxSession tmux(testing_pc::CardExecCommand(
+      dir.path().string(),
+      {"PLOVCARD_COM1=" + dir.File("modem"), "PLOVCARD_COM2=/nonexistent",
+       "PLOVCARD_COM3=/nonexistent", "PLOVCARD_COM4=/nonexistent"},
+      "-t"));
+  if (!tmux.WaitFor("Register Later")) return false;
+  tmux.Send("Enter");
+  if (!tmux.WaitFor("outside line")) return false;
+  int card = tmux.PanePid();
+  double cpu0 = bench::ProcessCpuSeconds(card);
+  auto t0 = Clock::now();
+  tmux.Send("Enter");
+  bool ok = tmux.WaitFor("Registration Successful!", 120000);
+  f.wall = std::chrono::duration<double>(Clock::now() - t0).count();
+  f.cpu = bench::ProcessCpuSeconds(card) - cpu0;
+  tmux.Send("c");
   return ok;
 }
 
@@ -183,11 +84,10 @@ bool OneRegistration(const std::string& bin, Figures& f) {
 int main(int argc, char** argv) {
   int runs = argc > 1 ? std::atoi(argv[1]) : 3;
   if (runs < 1) runs = 1;
-  if (system("command -v tmux >/dev/null 2>&1") != 0) {
+  if (!testing_pc::TmuxSession::Available()) {
     std::puts("tmux is not installed: nothing measured");
     return 0;
   }
-  std::string bin = PLOV_BIN_DIR;
   int ticks = 0;
   std::puts("Pauses and time-outs the modem dialogue prescribes on a pty:");
   for (const Prescribed& p : kPrescribed) {
@@ -202,7 +102,7 @@ int main(int argc, char** argv) {
   int done = 0;
   for (int i = 1; i <= runs; ++i) {
     Figures f;
-    if (!OneRegistration(bin, f)) {
+    if (!OneRegistration(f)) {
       std::printf("%3d   registration did not complete\n", i);
       continue;
     }

@@ -16,16 +16,17 @@
 #include <string>
 
 #include "registration_store.h"
+#include "support/child_process.h"
 #include "support/loopback.h"
+#include "support/temp_dir.h"
 
 int main(int argc, char** argv) {
   long rows = 100000;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::string(argv[i]) == "--rows") rows = std::atol(argv[i + 1]);
   }
-  char dirTemplate[] = "/tmp/plovrecv-export-bench-XXXXXX";
-  if (mkdtemp(dirTemplate) == nullptr) return 1;
-  std::string dir = dirTemplate;
+  testing_pc::TempDir tempDir;
+  std::string dir = tempDir.path().string();
   std::string db = dir + "/export.db";
   {
     std::string error;
@@ -68,9 +69,9 @@ int main(int argc, char** argv) {
               static_cast<double>(std::filesystem::file_size(db)) / 1e6);
   for (const char* format : {"csv", "jsonl"}) {
     std::string out = dir + "/out." + format;
-    std::string command = "/usr/bin/time -f '%e %M' " + std::string(PLOV_BIN_DIR) +
-                          "/plovrecv export --db " + db + " --format " + format + " > " + out +
-                          " 2>" + dir + "/time.txt; cat " + dir + "/time.txt";
+    std::string command = "/usr/bin/time -f '%e %M' " + testing_pc::ProgramPath("plovrecv") +
+                          " export --db " + db + " --format " + format + " > " + out + " 2>" + dir +
+                          "/time.txt; cat " + dir + "/time.txt";
     std::string figures = testing_pc::RunCommand(command);
     double seconds = 0;
     long kb = 0;
@@ -80,7 +81,5 @@ int main(int argc, char** argv) {
     std::printf("%-5s output size             %.1f MB\n", format,
                 static_cast<double>(std::filesystem::file_size(out)) / 1e6);
   }
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
   return 0;
 }

@@ -39,7 +39,9 @@
 #include "codec/block_codec.h"
 #include "codec/login_line.h"
 #include "registration_reader.h"
+#include "support/plov_caller.h"
 #include "support/postgres_server.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -214,13 +216,6 @@ class BenchCaller : public std::enable_shared_from_this<BenchCaller> {
   Clock::time_point started_;
 };
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -249,11 +244,9 @@ int main(int argc, char** argv) {
     ++i;
   }
 
-  char dirTemplate[] = "/tmp/plovrecv-bench-XXXXXX";
-  if (mkdtemp(dirTemplate) == nullptr) return 1;
-  std::string dir = dirTemplate;
+  testing_pc::TempDir dir;
   std::unique_ptr<testing_pc::PostgresServer> server;
-  std::string db = dir + "/bench.db";
+  std::string db = dir.File("bench.db");
   if (postgres) {
     server = std::make_unique<testing_pc::PostgresServer>(/*durable=*/true);
     if (!server->started()) {
@@ -262,46 +255,18 @@ int main(int argc, char** argv) {
     }
     db = server->Uri();
   }
-  std::string binary = std::string(PLOV_BIN_DIR) + "/plovrecv";
-  std::vector<pid_t> pids;
+  std::vector<std::unique_ptr<testing_pc::RecvProcess>> receiverProcesses;
   std::vector<unsigned> ports;
   for (int r = 0; r < receivers; ++r) {
-    std::string log = dir + "/recv" + std::to_string(r) + ".log";
-    std::vector<std::string> args = {binary,
-                                     "--listen",
-                                     "127.0.0.1:0",
-                                     "--db",
-                                     db,
-                                     "--max-connections",
-                                     std::to_string(callers + 50),
-                                     "--max-per-address",
-                                     std::to_string(callers + 50)};
-    std::vector<char*> argvRecv;
-    for (auto& a : args) argvRecv.push_back(a.data());
-    argvRecv.push_back(nullptr);
-    int logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = fork();
-    if (pid == 0) {
-      dup2(logFd, STDERR_FILENO);
-      execv(argvRecv[0], argvRecv.data());
-      _exit(127);
-    }
-    close(logFd);
-    pids.push_back(pid);
-    unsigned port = 0;
-    for (int i = 0; i < 1000 && port == 0; ++i) {
-      std::string text = ReadFile(log);
-      size_t at = text.find("listening on 127.0.0.1:");
-      if (at != std::string::npos && text.find("taking calls") != std::string::npos) {
-        port = static_cast<unsigned>(std::atoi(text.c_str() + at + 23));
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (port == 0) {
-      std::fprintf(stderr, "plovrecv did not start:\n%s", ReadFile(log).c_str());
+    receiverProcesses.push_back(std::make_unique<testing_pc::RecvProcess>(
+        std::vector<std::string>{"--max-connections", std::to_string(callers + 50),
+                                 "--max-per-address", std::to_string(callers + 50)},
+        db));
+    if (!receiverProcesses.back()->started()) {
+      std::fprintf(stderr, "plovrecv did not start:\n%s", receiverProcesses.back()->Log().c_str());
       return 1;
     }
-    ports.push_back(port);
+    ports.push_back(receiverProcesses.back()->port());
   }
 
   asio::io_context io(1);
@@ -318,11 +283,9 @@ int main(int argc, char** argv) {
   double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
 
   int status = 0;
-  for (pid_t pid : pids) {
-    kill(pid, SIGTERM);
-    int one = 0;
-    waitpid(pid, &one, 0);
-    if (!WIFEXITED(one) || WEXITSTATUS(one) != 0) status = WIFEXITED(one) ? WEXITSTATUS(one) : -1;
+  for (auto& receiver : receiverProcesses) {
+    int one = receiver->Stop();
+    if (one != 0) status = one;
   }
 
   // What is stored: one row per registration, with its re-send count.
@@ -371,7 +334,5 @@ int main(int argc, char** argv) {
   std::printf("plovrecv exit status          %d\n", status);
   reader.reset();
   server.reset();
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
   return lost == 0 && rows == distinct ? 0 : 1;
 }

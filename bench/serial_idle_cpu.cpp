@@ -9,12 +9,12 @@
 
 int main() {
   bench::PtyPc pc;
-  double cpuBefore = bench::CpuSeconds();
+  double cpuBefore = bench::ProcessCpuSeconds(getpid());
   long switchesBefore = bench::VoluntarySwitches(getpid());
   auto start = std::chrono::steady_clock::now();
   int result = plov::ttrap(1000, "OK", static_cast<const char*>(nullptr));
   double wall = bench::Seconds(start);
-  double cpu = bench::CpuSeconds() - cpuBefore;
+  double cpu = bench::ProcessCpuSeconds(getpid()) - cpuBefore;
   long switches = bench::VoluntarySwitches(getpid()) - switchesBefore;
   std::printf("ttrap(1000, \"OK\") on a silent pty: result %d\n", result);
   std::printf("wall %.3f s, cpu %.4f s, cpu/wall %.3f %%\n", wall, cpu, 100.0 * cpu / wall);

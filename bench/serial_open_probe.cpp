@@ -14,16 +14,11 @@
 #include "modem/search.h"
 #include "modem/ttrap.h"
 #include "serial/timing.h"
+#include "support/pty_pair.h"
 
 namespace {
 
-int OpenFds() {
-  int n = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    ++n;
-  }
-  return n;
-}
+using testing_pc::OpenDescriptorCount;
 
 // Answers every probe on the master side with its echo and OK.
 class Modem {
@@ -65,21 +60,21 @@ int main() {
   plov::TimersReset();
   Modem modem(pc.master.get());
 
-  int fds = OpenFds();
+  int fds = OpenDescriptorCount();
   auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < kRounds; ++i) {
     if (plov::OpenComPort("1", 38400, 'N', 8, 1) != 0) return 1;
     plov::CommClose();
   }
   std::printf("open + close:           %7.3f ms each; descriptors %d before, %d after %d\n",
-              1000.0 * bench::Seconds(start) / kRounds, fds, OpenFds(), kRounds);
+              1000.0 * bench::Seconds(start) / kRounds, fds, OpenDescriptorCount(), kRounds);
 
   struct Run {
     const char* name;
     int32_t rate;  // a requested rate whose search starts at the wanted one
   };
   for (Run run : {Run{"open + probe at 38400:", 28800}, Run{"open + probe at 2400: ", 2400}}) {
-    fds = OpenFds();
+    fds = OpenDescriptorCount();
     int found = 0;
     start = std::chrono::steady_clock::now();
     for (int i = 0; i < kRounds; ++i) {
@@ -87,7 +82,8 @@ int main() {
       found += plov::ProbePort(1, rate, 100);
     }
     std::printf("%s %7.3f ms each; %d of %d found; descriptors %d before, %d after\n", run.name,
-                1000.0 * bench::Seconds(start) / kRounds, found, kRounds, fds, OpenFds());
+                1000.0 * bench::Seconds(start) / kRounds, found, kRounds, fds,
+                OpenDescriptorCount());
   }
   plov::ReleaseMatchSlots();
   return 0;

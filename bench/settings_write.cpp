@@ -17,6 +17,7 @@
 #include "card/disk_sync.h"
 #include "driver/profile.h"
 #include "driver/settings_file.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -73,9 +74,8 @@ KillFigures KillLoop(const fs::path& dir, int kills, bool fresh, std::mt19937& r
 
 int main(int argc, char** argv) {
   int kills = argc > 1 ? std::atoi(argv[1]) : 1000;
-  char pattern[] = "/tmp/plov-settings-bench-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return 1;
-  fs::path dir(pattern);
+  testing_pc::TempDir tempDir;
+  const fs::path& dir = tempDir.path();
   const std::string ini = (dir / "PLOVCARD.INI").string();
 
   plov::WriteStamp(ini.c_str(), "counts", "0 0 0");
@@ -95,6 +95,5 @@ int main(int argc, char** argv) {
   KillFigures first = KillLoop(dir, kills / 3, true, random);
   std::printf("%d kills during first writes: %d empty or broken files, %d copies found, %d left\n",
               kills / 3, first.lost, first.copies, first.remaining);
-  fs::remove_all(dir);
   return later.lost + first.lost + later.remaining + first.remaining == 0 ? 0 : 1;
 }

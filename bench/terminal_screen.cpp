@@ -4,13 +4,7 @@
 //
 //   bench_terminal_screen [runs]      (default 10 runs per terminal type)
 
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,30 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "process_figures.h"
+#include "support/card_process.h"
+#include "support/temp_dir.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct Child {
-  pid_t pid = -1;
-  int master = -1;
-};
-
-Child Spawn(const std::string& dir, const char* term) {
-  winsize ws{};
-  ws.ws_row = 25;
-  ws.ws_col = 80;
-  Child c;
-  c.pid = forkpty(&c.master, nullptr, nullptr, &ws);
-  if (c.pid == 0) {
-    setenv("TERM", term, 1);
-    setenv("LANG", "C.UTF-8", 1);
-    std::string card = std::string(PLOV_BIN_DIR) + "/plovcard";
-    execl(card.c_str(), "plovcard", "-f", dir.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return c;
-}
 
 // Reads until the output has been quiet for quietMs; returns the bytes and
 // the time the last byte arrived.
@@ -73,39 +50,37 @@ void Measure(const char* term, int runs, const std::string& dir) {
     std::string ini = dir + "/PLOVCARD.INI";
     unlink(ini.c_str());
     auto t0 = Clock::now();
-    Child c = Spawn(dir, term);
+    testing_pc::ChildProcess card = testing_pc::StartCardOnPty(dir, term);
+    const int master = card.master();
     auto last = t0;
-    std::string first = ReadBurst(c.master, 150, &last);
+    std::string first = ReadBurst(master, 150, &last);
     startMs.push_back(std::chrono::duration<double, std::milli>(last - t0).count());
     firstBytes.push_back(static_cast<double>(first.size()));
     for (const char* key : {"\x1bOC", "\x1bOD", "\x1bOC", "\x1bOD"}) {
-      ssize_t ignored = write(c.master, key, std::strlen(key));
+      ssize_t ignored = write(master, key, std::strlen(key));
       (void)ignored;
-      std::string out = ReadBurst(c.master, 60, &last);
+      std::string out = ReadBurst(master, 60, &last);
       moveBytes.push_back(static_cast<double>(out.size()));
     }
     // Into the personal form: Tab from field to field, then characters
     // typed into a field.
-    ssize_t ignored = write(c.master, "\r", 1);
-    ReadBurst(c.master, 150, &last);
+    ssize_t ignored = write(master, "\r", 1);
+    ReadBurst(master, 150, &last);
     for (int k = 0; k < 4; ++k) {
-      ignored = write(c.master, "\t", 1);
-      std::string out = ReadBurst(c.master, 60, &last);
+      ignored = write(master, "\t", 1);
+      std::string out = ReadBurst(master, 60, &last);
       tabBytes.push_back(static_cast<double>(out.size()));
     }
     for (int k = 0; k < 16; ++k) {
-      ignored = write(c.master, "n", 1);
-      std::string out = ReadBurst(c.master, 40, &last);
+      ignored = write(master, "n", 1);
+      std::string out = ReadBurst(master, 40, &last);
       typeBytes.push_back(static_cast<double>(out.size()));
     }
     (void)ignored;
-    kill(c.pid, SIGTERM);
-    ReadBurst(c.master, 100, &last);
-    int status = 0;
-    rusage usage{};
-    wait4(c.pid, &status, 0, &usage);
-    peakKb = std::max(peakKb, usage.ru_maxrss);
-    close(c.master);
+    peakKb = std::max(peakKb, bench::PeakKb(card.pid()));
+    card.Terminate();
+    ReadBurst(master, 100, &last);
+    card.Wait();
   }
   std::printf("TERM=%s, %d runs\n", term, runs);
   std::printf("  start-up to first full screen (ms)   median %.2f  max %.2f\n", Median(startMs),
@@ -125,9 +100,9 @@ void Measure(const char* term, int runs, const std::string& dir) {
 
 int main(int argc, char** argv) {
   int runs = argc > 1 ? std::atoi(argv[1]) : 10;
-  char dirTemplate[] = "/tmp/plovbench.XXXXXX";
-  std::string dir = mkdtemp(dirTemplate);
-  for (const char* term : {"xterm-256color", "xterm", "tmux-256color"}) Measure(term, runs, dir);
-  std::string cleanup = "rm -rf " + dir;
-  return system(cleanup.c_str()) == 0 ? 0 : 1;
+  testing_pc::TempDir dir;
+  for (const char* term : {"xterm-256color", "xterm", "tmux-256color"}) {
+    Measure(term, runs, dir.path().string());
+  }
+  return 0;
 }

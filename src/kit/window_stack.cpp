@@ -77,6 +77,10 @@ Window* CurrentWindow() {
 int WindowDepth() {
   return static_cast<int>(stack.size());
 }
+const Window* WindowAt(int index) {
+  if (index < 0 || index >= WindowDepth()) return nullptr;
+  return stack[static_cast<size_t>(index)].get();
+}
 void ResetWindows() {
   stack.clear();
 }

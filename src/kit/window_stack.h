@@ -37,6 +37,8 @@ struct Window {
 // The window opened last, or null when none is open.
 Window* CurrentWindow();
 int WindowDepth();
+// The window at index (0: the one opened first), or null.
+const Window* WindowAt(int index);
 
 // Writes one cell at interior coordinates of the current window; cells
 // outside the interior are left alone (no wrapping).

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "support/card_process.h"
 #include "support/card_typing.h"
 #include "support/cups_queue.h"
 #include "support/temp_dir.h"
@@ -13,15 +14,12 @@
 
 namespace {
 
-using testing_pc::ShellQuote;
 using testing_pc::TempDir;
 using testing_pc::TmuxSession;
 
 std::string Card(const std::string& dir, const std::string& printer) {
-  return "cd " + ShellQuote(dir) + " && PLOVCARD_COM1= PLOVCARD_COM2= PLOVCARD_COM3= " +
-         "PLOVCARD_COM4= PLOVCARD_LPT1=" + ShellQuote(printer) + " " +
-         ShellQuote(std::string(PLOV_BIN_DIR) + "/plovcard") +
-         " -f . ; echo \"card-exit=$?\"; sleep 60";
+  return testing_pc::CardShellCommand(dir, {"PLOVCARD_COM1=", "PLOVCARD_COM2=", "PLOVCARD_COM3=",
+                                            "PLOVCARD_COM4=", "PLOVCARD_LPT1=" + printer});
 }
 
 // Types the card, checks the data file at the method choice, prints, and

@@ -5,20 +5,19 @@
 
 #include <string>
 
+#include "support/card_process.h"
+#include "support/loopback.h"
 #include "support/temp_dir.h"
 #include "support/tmux_session.h"
 
 namespace {
 
-using testing_pc::ShellQuote;
 using testing_pc::TempDir;
 using testing_pc::TmuxSession;
 
-std::string CardCommand(const TempDir& dir, const std::string& extra = "") {
-  return "cd " + ShellQuote(dir.path().string()) +
-         " && printf 'shell line before the card\\n' && " +
-         ShellQuote(std::string(PLOV_BIN_DIR) + "/plovcard") + " -f . " + extra +
-         "; echo \"card-exit=$?\"; sleep 60";
+std::string CardCommand(const TempDir& dir) {
+  return testing_pc::CardShellCommand(dir.path().string(), {}, "",
+                                      "printf 'shell line before the card\\n'");
 }
 
 TEST(EndToEnd, DeclineInTheTerminalSavesCountersAndRestoresTheScreen) {
@@ -60,14 +59,9 @@ TEST(EndToEnd, TerminationSignalGivesTheTerminalBack) {
 
 TEST(EndToEnd, RefusesToRunOutsideATerminal) {
   TempDir dir;
-  std::string cmd = std::string(PLOV_BIN_DIR) + "/plovcard -f " + dir.path().string() +
-                    " </dev/null 2>&1 >/dev/null";
-  FILE* pipe = popen((cmd + "; echo rc=$?").c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  char buffer[512] = {};
-  size_t n = fread(buffer, 1, sizeof buffer - 1, pipe);
-  pclose(pipe);
-  std::string out(buffer, n);
+  std::string out = testing_pc::RunCommand(
+      testing_pc::ShellQuote(testing_pc::ProgramPath("plovcard")) + " -f " +
+      testing_pc::ShellQuote(dir.path().string()) + " </dev/null 2>&1 >/dev/null; echo rc=$?");
   EXPECT_NE(out.find("standard input and output must be a terminal"), std::string::npos) << out;
   EXPECT_NE(out.find("rc=255"), std::string::npos) << out;
   EXPECT_EQ(dir.Listing(), "");

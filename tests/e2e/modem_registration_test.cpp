@@ -3,14 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "driver/receiver_number.h"
 #include "support/ack_losing_relay.h"
+#include "support/card_process.h"
 #include "support/card_typing.h"
 #include "support/plov_caller.h"
 #include "support/plovmodem_process.h"
@@ -33,7 +32,7 @@ class ModemRegistration : public ::testing::Test {
   }
   // The receiver's number leads to port (plovrecv's when 0).
   void StartModem(uint16_t port = 0, const std::string& connectSpeed = "2400") {
-    modem = std::make_unique<testing_plov::ModemProcess>(
+    modem = std::make_unique<testing_pc::ModemProcess>(
         dir.File("modem"),
         std::vector<std::string>{"--dial",
                                  std::string(plov::kReceiverNumber) +
@@ -43,12 +42,12 @@ class ModemRegistration : public ::testing::Test {
   }
   // The card in the directory, COM1 on the modem and no other serial port.
   std::string CardCommand(const std::string& options) const {
-    return "cd " + ShellQuote(dir.path().string()) +
-           " && PLOVCARD_COM1=" + ShellQuote(dir.File("modem")) +
-           " PLOVCARD_COM2=/nonexistent PLOVCARD_COM3=/nonexistent PLOVCARD_COM4=/nonexistent " +
-           "PLOVCARD_LPT1=file:" + ShellQuote(dir.File("printer.out")) + " " +
-           ShellQuote(std::string(PLOV_BIN_DIR) + "/plovcard") + " -f . " + options +
-           "; echo \"card-exit=$?\"; sleep 60";
+    return testing_pc::CardShellCommand(
+        dir.path().string(),
+        {"PLOVCARD_COM1=" + dir.File("modem"), "PLOVCARD_COM2=/nonexistent",
+         "PLOVCARD_COM3=/nonexistent", "PLOVCARD_COM4=/nonexistent",
+         "PLOVCARD_LPT1=file:" + dir.File("printer.out")},
+        options);
   }
   // Accepts the invitation and answers the outside-line prompt with Enter:
   // in test mode the transmission starts next.
@@ -59,24 +58,26 @@ class ModemRegistration : public ::testing::Test {
     ASSERT_TRUE(tmux.WaitFor("outside line")) << tmux.Capture();
     Key(tmux, "Enter");
   }
-  static void Key(const TmuxSession& tmux, const std::string& key) {
-    tmux.Send(key);
-    // Escape alone must not join the next key into an Alt combination.
-    if (key == "Escape") std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  static void Key(const TmuxSession& tmux, const std::string& key) { tmux.Send(key); }
+  // Escape with more keys after it: alone it must not join the next key
+  // into an Alt combination, so the next key goes only once the screen
+  // shows the card took the Escape.
+  static void EscapeThenMore(const TmuxSession& tmux) {
+    EXPECT_TRUE(tmux.SendAndWaitForChange("Escape")) << "Escape not taken:\n" << tmux.Capture();
   }
   static void Text(const TmuxSession& tmux, const std::string& text) {
     tmux.Send(ShellQuote(text), true);
   }
   std::string Export() {
     int status = -1;
-    std::string out = testing_plov::RunExport(recv.dbPath(), status);
+    std::string out = testing_pc::RunExport(recv.dbPath(), status);
     EXPECT_EQ(status, 0);
     return out;
   }
 
   TempDir dir;
-  testing_plov::RecvProcess recv;
-  std::unique_ptr<testing_plov::ModemProcess> modem;
+  testing_pc::RecvProcess recv;
+  std::unique_ptr<testing_pc::ModemProcess> modem;
 };
 
 // A field of the exported registration without the blanks that pad it.
@@ -119,7 +120,7 @@ TEST_F(ModemRegistration, FormsTypedInTheTerminalReachTheReceiver) {
   Text(tmux, "example.com");
   Key(tmux, "Tab");
   Text(tmux, "42");  // full: on to the sex list
-  Key(tmux, "Escape");
+  EscapeThenMore(tmux);
   Key(tmux, "Tab");  // past the date: the form ends
   ASSERT_TRUE(tmux.WaitFor("Is this information correct?")) << tmux.Capture();
   Key(tmux, "Enter");
@@ -130,10 +131,10 @@ TEST_F(ModemRegistration, FormsTypedInTheTerminalReachTheReceiver) {
   Text(tmux, "v");
   Text(tmux, "SB16");
   Key(tmux, "Tab");
-  Text(tmux, "y");      // Windows
-  Key(tmux, "Escape");  // modem
-  Key(tmux, "Enter");   // CD-ROM drive
-  Text(tmux, "N");      // joystick
+  Text(tmux, "y");       // Windows
+  EscapeThenMore(tmux);  // modem
+  Key(tmux, "Enter");    // CD-ROM drive
+  Text(tmux, "N");       // joystick
   Key(tmux, "Tab");
   ASSERT_TRUE(tmux.WaitFor("Is this information correct?")) << tmux.Capture();
   Key(tmux, "Enter");
@@ -209,7 +210,7 @@ std::vector<std::string> TestCardFields() {
 
 TEST_F(ModemRegistration, TestModeSendsItsFileUnchanged) {
   std::vector<std::string> fields = TestCardFields();
-  TempDir::WriteBytes(dir.File("PLOVTEST.DAT"), testing_plov::CardFile(fields));
+  TempDir::WriteBytes(dir.File("PLOVTEST.DAT"), testing_pc::CardFile(fields));
   TmuxSession tmux(CardCommand("-t"));
   ASSERT_NO_FATAL_FAILURE(AcceptAndDial(tmux));
   ASSERT_TRUE(tmux.WaitFor("Registration Successful!", 60000)) << tmux.Capture();
@@ -232,7 +233,7 @@ TEST_F(ModemRegistration, TestModeSendsItsFileUnchanged) {
 }
 
 TEST_F(ModemRegistration, EscapeDuringTheTransmissionLeadsToTheFailureDialog) {
-  TempDir::WriteBytes(dir.File("PLOVTEST.DAT"), testing_plov::CardFile(TestCardFields()));
+  TempDir::WriteBytes(dir.File("PLOVTEST.DAT"), testing_pc::CardFile(TestCardFields()));
   TmuxSession tmux(CardCommand("-t"));
   ASSERT_NO_FATAL_FAILURE(AcceptAndDial(tmux));
   // Escape as soon as the transmission shows: the next keyboard poll of
@@ -252,7 +253,7 @@ TEST_F(ModemRegistration, EscapeDuringTheTransmissionLeadsToTheFailureDialog) {
 }
 
 TEST_F(ModemRegistration, PrintedCopyAfterASendCountsTheCardOnce) {
-  TempDir::WriteBytes(dir.File("PLOVTEST.DAT"), testing_plov::CardFile(TestCardFields()));
+  TempDir::WriteBytes(dir.File("PLOVTEST.DAT"), testing_pc::CardFile(TestCardFields()));
   TmuxSession tmux(CardCommand("-t"));
   ASSERT_NO_FATAL_FAILURE(AcceptAndDial(tmux));
   ASSERT_TRUE(tmux.WaitFor("Registration Successful!", 60000)) << tmux.Capture();
@@ -301,10 +302,10 @@ TEST_F(ModemRegistration, ModemStartedAtTheFailureDialogIsUsedOnRetry) {
 // is held back. Retry sends the card again; the receiver keeps one row and
 // counts the re-send.
 class LostAck : public ModemRegistration,
-                public ::testing::WithParamInterface<testing_plov::AckLosingRelay::Loss> {};
+                public ::testing::WithParamInterface<testing_pc::AckLosingRelay::Loss> {};
 
 TEST_P(LostAck, RetryLeavesOneRowCountedAsAResend) {
-  testing_plov::AckLosingRelay relay(recv.port(), GetParam());
+  testing_pc::AckLosingRelay relay(recv.port(), GetParam());
   ASSERT_TRUE(relay.started());
   modem.reset();
   // At 38400 bit/s the card waits 4 s for each answer, three times.
@@ -320,7 +321,7 @@ TEST_P(LostAck, RetryLeavesOneRowCountedAsAResend) {
 
   ASSERT_TRUE(relay.WaitForLostAnswer(60000)) << relay.Problem() << tmux.Capture();
   ASSERT_TRUE(recv.WaitForLog("stored registration 1", 10000)) << recv.Log();
-  if (GetParam() == testing_plov::AckLosingRelay::Loss::kHoldTheAnswer) Key(tmux, "Escape");
+  if (GetParam() == testing_pc::AckLosingRelay::Loss::kHoldTheAnswer) Key(tmux, "Escape");
   // A dropped line shows only as the ACK's time-outs running out.
   ASSERT_TRUE(tmux.WaitFor("Transmission Problem!", 60000)) << tmux.Capture();
   ASSERT_TRUE(relay.WaitForCallsEnded(1, 30000)) << "the card hung up";
@@ -334,7 +335,7 @@ TEST_P(LostAck, RetryLeavesOneRowCountedAsAResend) {
   ASSERT_TRUE(recv.WaitForLog("re-sent registration 1", 10000)) << recv.Log();
   EXPECT_EQ(relay.Problem(), "");
 
-  testing_plov::Rows rows = testing_plov::ReadRows(recv.dbPath());
+  testing_pc::Rows rows = testing_pc::ReadRows(recv.dbPath());
   ASSERT_EQ(rows.values.size(), 1u) << "one card, one row";
   EXPECT_EQ(rows.Get(0, "resendCount"), "1");
   EXPECT_NE(rows.Get(0, "lastResentAt"), "<null>");
@@ -345,10 +346,10 @@ TEST_P(LostAck, RetryLeavesOneRowCountedAsAResend) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ModemRegistration, LostAck,
-                         ::testing::Values(testing_plov::AckLosingRelay::Loss::kDropTheLine,
-                                           testing_plov::AckLosingRelay::Loss::kHoldTheAnswer),
+                         ::testing::Values(testing_pc::AckLosingRelay::Loss::kDropTheLine,
+                                           testing_pc::AckLosingRelay::Loss::kHoldTheAnswer),
                          [](const auto& info) {
-                           return info.param == testing_plov::AckLosingRelay::Loss::kDropTheLine
+                           return info.param == testing_pc::AckLosingRelay::Loss::kDropTheLine
                                       ? "LineDropped"
                                       : "EscapePressed";
                          });

@@ -10,20 +10,20 @@
 #include <thread>
 #include <vector>
 
+#include "support/card_process.h"
 #include "support/temp_dir.h"
 #include "support/tmux_session.h"
+#include "support/wait_until.h"
 
 namespace {
 
-using testing_pc::ShellQuote;
 using testing_pc::TempDir;
 using testing_pc::TmuxSession;
 
 std::string CardCommand(const TempDir& dir, const std::string& term = "") {
-  return "cd " + ShellQuote(dir.path().string()) + " && " +
-         (term.empty() ? std::string() : "TERM=" + term + " ") +
-         ShellQuote(std::string(PLOV_BIN_DIR) + "/plovcard") +
-         " -f .; echo \"card-exit=$?\"; sleep 60";
+  std::vector<std::string> env;
+  if (!term.empty()) env.push_back("TERM=" + term);
+  return testing_pc::CardShellCommand(dir.path().string(), env);
 }
 
 // The first field of the personal form as the screen shows it.
@@ -36,12 +36,8 @@ std::string FirstNameField(const TmuxSession& tmux) {
 }
 
 bool WaitForField(const TmuxSession& tmux, const std::string& text) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (FirstNameField(tmux).rfind(text + " ", 0) == 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+  return testing_pc::WaitUntil([&] { return FirstNameField(tmux).rfind(text + " ", 0) == 0; },
+                               10000, 20);
 }
 
 struct Edit {

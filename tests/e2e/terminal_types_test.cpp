@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/card_process.h"
 #include "support/temp_dir.h"
 #include "support/tmux_session.h"
 
@@ -19,10 +20,6 @@ namespace {
 using testing_pc::ShellQuote;
 using testing_pc::TempDir;
 using testing_pc::TmuxSession;
-
-std::string Card() {
-  return ShellQuote(std::string(PLOV_BIN_DIR) + "/plovcard");
-}
 
 bool TerminfoHas(const std::string& term) {
   return system(("infocmp " + term + " >/dev/null 2>&1").c_str()) == 0;
@@ -51,8 +48,8 @@ TEST(TerminalTypes, FirstScreenReadsRightThroughTmux) {
        {"xterm", "xterm-256color", "tmux-256color", "screen-256color", "vt100", "vt220", "linux"}) {
     if (!TerminfoHas(term)) continue;  // not installed on this machine
     TempDir dir;
-    TmuxSession tmux("TERM=" + std::string(term) + " LANG=C.UTF-8 " + Card() + " -f " +
-                     ShellQuote(dir.path().string()) + "; sleep 60");
+    TmuxSession tmux(testing_pc::CardShellCommand(dir.path().string(),
+                                                  {"TERM=" + std::string(term), "LANG=C.UTF-8"}));
     ASSERT_TRUE(tmux.started());
     ASSERT_TRUE(tmux.WaitFor("choose 'Register Later'.")) << term << "\n" << tmux.Capture();
     std::string screen = tmux.Capture();
@@ -76,9 +73,8 @@ TEST(TerminalTypes, ATerminalThatCannotAddressTheCursorIsRefusedUntouched) {
   if (!TerminfoHas("dumb")) GTEST_SKIP() << "no dumb entry";
   TempDir dir;
   std::string errors = dir.File("stderr");
-  TmuxSession tmux("printf 'before\\n'; TERM=dumb " + Card() + " -f " +
-                   ShellQuote(dir.path().string()) + " 2>" + ShellQuote(errors) +
-                   "; echo \"card-exit=$?\"; sleep 60");
+  TmuxSession tmux(testing_pc::CardShellCommand(dir.path().string(), {"TERM=dumb"},
+                                                "2>" + ShellQuote(errors), "printf 'before\\n'"));
   ASSERT_TRUE(tmux.started());
   ASSERT_TRUE(tmux.WaitFor("card-exit=")) << tmux.Capture();
   EXPECT_EQ(tmux.Capture().rfind("before\ncard-exit=255\n", 0), 0u) << tmux.Capture();
@@ -95,8 +91,8 @@ TEST(TerminalTypes, SignalsEndTheCardByThemselvesAfterTheTerminalIsBack) {
   };
   for (Case c : {Case{"INT", 130}, Case{"QUIT", 131}, Case{"HUP", 129}}) {
     TempDir dir;
-    TmuxSession tmux("printf 'before\\n'; " + Card() + " -f " + ShellQuote(dir.path().string()) +
-                     "; echo \"card-exit=$?\"; sleep 60");
+    TmuxSession tmux(
+        testing_pc::CardShellCommand(dir.path().string(), {}, "", "printf 'before\\n'"));
     ASSERT_TRUE(tmux.started());
     ASSERT_TRUE(tmux.WaitFor("Register Later")) << tmux.Capture();
     std::string kill =

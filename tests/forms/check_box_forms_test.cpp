@@ -3,9 +3,9 @@
 #include <string>
 
 #include "card/record.h"
-#include "forms/form_screen.h"
 #include "forms/forms.h"
 #include "kit/kit.h"
+#include "support/form_screen.h"
 
 namespace {
 
@@ -42,17 +42,26 @@ int GC(int col) {
   return 17 + col;
 }
 
-using GamePreferencesFormTest = form_testing::ScreenTest;
+using GamePreferencesFormTest = testing_pc::ScreenTest;
 
 TEST_F(GamePreferencesFormTest, SpaceChecksAndMovesOnASecondSpaceUnchecks) {
   TheRecord().gameTypes.Set("XXXXXXXXXX");  // blanked when the form opens
   AtPause([&] {
-    EXPECT_EQ(Text(GR(0), GC(2), 38), "What are your favorite types of games?");
-    EXPECT_EQ(Text(GR(3), GC(5), 10), "[_] Action");
-    EXPECT_EQ(Text(GR(7), GC(5), 11), "[_] Shooter");
-    EXPECT_EQ(Text(GR(3), GC(25), 10), "[_] Sports");
-    EXPECT_EQ(Text(GR(7), GC(25), 9), "[_] Other");
-    EXPECT_EQ(Text(GR(9), GC(3), 38), "Games purchased in the last month [  ]");
+    EXPECT_EQ(Picture({6, 16, 18, 62}), testing_pc::Rows(R"(
+┌─────────────────────────────────────────────┐
+│  What are your favorite types of games?     │
+│  Use the space bar to check all that apply. │
+│                                             │
+│     [_] Action          [_] Sports          │
+│     [_] Strategy        [_] Simulation      │
+│     [_] Adventure       [_] Fighting        │
+│     [_] Role-Playing    [_] Fantasy         │
+│     [_] Shooter         [_] Other           │
+│                                             │
+│   Games purchased in the last month [  ]    │
+│                                             │
+└─────────────────────────────────────────────┘
+)"));
     EXPECT_EQ(Attr(GR(3), GC(6)), 0x71);
     EXPECT_EQ(CursorCol(), GC(6));
     Type({kSpace, kBackspace});  // Backspace counts as Space
@@ -89,13 +98,17 @@ TEST_F(GamePreferencesFormTest, KeysOtherThanTheFiltersDoNothing) {
 TEST_F(GamePreferencesFormTest, GamesPurchasedListStartsOnOneAndItsTabEndsTheForm) {
   for (int i = 0; i < 10; ++i) Type({kTab});
   AtPause([&] {
-    EXPECT_EQ(Text(9, 52, 2), "\xDA\xC4");  // rows 9-15, columns 52-64
-    EXPECT_EQ(Text(15, 64, 1), "\xD9");
-    EXPECT_EQ(Text(10, 53, 6), "     0");
+    EXPECT_EQ(Picture({9, 52, 15, 64}), testing_pc::Rows(R"(
+┌───────────┐
+│     0     │
+│     1     │
+│     2     │
+│     3     │
+│more than 3│
+└───────────┘
+)"));
     EXPECT_EQ(Attr(10, 53), 0x74);
-    EXPECT_EQ(Text(11, 53, 6), "     1");
     EXPECT_EQ(Attr(11, 53), 0x34);
-    EXPECT_EQ(Text(14, 53, 11), "more than 3");
     Type({'m'});
   });
   AtPause([&] {
@@ -134,18 +147,25 @@ int PC(int col) {
   return 14 + col;
 }
 
-using PlatformsFormTest = form_testing::ScreenTest;
+using PlatformsFormTest = testing_pc::ScreenTest;
 
 TEST_F(PlatformsFormTest, TheCursorRunsDownEachColumnInTurn) {
   Type({kTab, kTab, kTab, kTab, kTab, kDown});
   AtPause([&] {
-    EXPECT_EQ(Text(PR(0), PC(2), 46), "Please indicate the computer or game platforms");
-    EXPECT_EQ(Text(PR(3), PC(3), 7), "[_] 3DO");
-    EXPECT_EQ(Text(PR(8), PC(3), 8), "[_] CDTV");
-    EXPECT_EQ(Text(PR(3), PC(18), 13), "[_] Game Gear");
-    EXPECT_EQ(Text(PR(8), PC(18), 13), "[_] Macintosh");
-    EXPECT_EQ(Text(PR(6), PC(36), 13), "[_] Sony PS-X");
-    EXPECT_EQ(Text(PR(8), PC(36), 9), "[_] Other");
+    EXPECT_EQ(Picture({6, 13, 17, 65}), testing_pc::Rows(R"(
+┌───────────────────────────────────────────────────┐
+│  Please indicate the computer or game platforms   │
+│  that you own.  Check all that apply.             │
+│                                                   │
+│   [_] 3DO        [_] Game Gear     [_] NES        │
+│   [_] 32-X       [_] Gameboy       [_] Saturn     │
+│   [_] Amiga      [_] Genesis       [_] Sega CD    │
+│   [_] CD-32      [_] Jaguar        [_] Sony PS-X  │
+│   [_] CD-i       [_] Lynx          [_] SNES       │
+│   [_] CDTV       [_] Macintosh     [_] Other      │
+│                                                   │
+└───────────────────────────────────────────────────┘
+)"));
     EXPECT_EQ(CursorRow(), PR(3));  // Game Gear
     EXPECT_EQ(CursorCol(), PC(19));
     Type({kUp});

@@ -3,7 +3,6 @@
 
 #include "card/record.h"
 #include "forms/computer_presets.h"
-#include "forms/form_screen.h"
 #include "forms/forms.h"
 #include "inventory/drive.h"
 #include "kit/kit.h"
@@ -11,6 +10,7 @@
 #include "pc/processor_model.h"
 #include "support/cmos_bus.h"
 #include "support/fake_disk.h"
+#include "support/form_screen.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ int C(int col) {
 }
 
 // The PC the presets are read from: its processor, CMOS RAM and drive C:.
-class ComputerInfoFormTest : public form_testing::ScreenTest {
+class ComputerInfoFormTest : public testing_pc::ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
@@ -76,32 +76,45 @@ TEST_F(ComputerInfoFormTest, DiskFiguresBeyondFourDigitsShowAs9999) {
 
 TEST_F(ComputerInfoFormTest, LayoutWithPresetsThenAWalkThroughTheLists) {
   AtPause([&] {
-    EXPECT_EQ(Text(6, 14, 2), "\xDA\xC4");
-    EXPECT_EQ(Text(20, 64, 1), "\xD9");
-    EXPECT_EQ(Text(R(0), C(2), 46), "Please provide the following information about");
-    EXPECT_EQ(Text(R(1), C(2), 16), "your computer.  ");
-    EXPECT_EQ(Text(R(3), C(5), 25), "            CPU [80386  ]");
-    EXPECT_EQ(Text(R(4), C(5), 25), "   Memory (RAM) [16  ] MB");
-    EXPECT_EQ(Text(R(5), C(5), 25), "     Video Card [       ]");
-    EXPECT_EQ(Text(R(7), C(5), 21), "        Windows [   ]");
-    EXPECT_EQ(Text(R(9), C(5), 21), "   CD-ROM drive [   ]");
-    EXPECT_EQ(Text(R(11), C(5), 32), "Hard Disk Space [201 ] MB total.");
+    EXPECT_EQ(Picture({6, 14, 20, 64}), testing_pc::Rows(R"(
+┌─────────────────────────────────────────────────┐
+│  Please provide the following information about │
+│  your computer.                                 │
+│                                                 │
+│                 CPU [80386  ]                   │
+│        Memory (RAM) [16  ] MB                   │
+│          Video Card [       ]                   │
+│          Sound Card [                     ]     │
+│             Windows [   ]                       │
+│               Modem [   ]                       │
+│        CD-ROM drive [   ]                       │
+│            Joystick [   ]                       │
+│     Hard Disk Space [201 ] MB total.            │
+│                                                 │
+└─────────────────────────────────────────────────┘
+)"));
     EXPECT_EQ(Attr(R(3), C(22)), 0x71);
     Type({kTab, kTab});  // on to the video card: its list opens
   });
   AtPause([&] {
-    EXPECT_EQ(Text(8, 45, 2), "\xDA\xC4");  // rows 8-12, columns 45-53
-    EXPECT_EQ(Text(12, 53, 1), "\xD9");
-    EXPECT_EQ(Text(9, 46, 4), "SVGA");
-    EXPECT_EQ(Text(11, 46, 7), "Unknown");
+    EXPECT_EQ(Picture({8, 45, 12, 53}), testing_pc::Rows(R"(
+┌───────┐
+│SVGA   │
+│VGA    │
+│Unknown│
+└───────┘
+)"));
     Type({'v'});
     TypeText("SB16");
     Type({kTab});
   });
   AtPause([&] {
-    EXPECT_EQ(Text(11, 41, 2), "\xDA\xC4");  // Windows: rows 11-14, columns 41-47
-    EXPECT_EQ(Text(14, 47, 1), "\xD9");
-    EXPECT_EQ(Text(12, 42, 3), "Yes");
+    EXPECT_EQ(Picture({11, 41, 14, 47}), testing_pc::Rows(R"(
+┌─────┐
+│Yes  │
+│No   │
+└─────┘
+)"));  // Windows
     EXPECT_EQ(Attr(12, 42), 0x34);
     Type({'y'});
   });

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "card/record.h"
-#include "forms/form_screen.h"
 #include "forms/forms.h"
 #include "kit/kit.h"
+#include "support/form_screen.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ void ExpectWithin(const plov::FixedText<W>& f, const char* name) {
   EXPECT_EQ(f.text[W], '\0') << name;
 }
 
-using FormRobustnessTest = form_testing::ScreenTest;
+using FormRobustnessTest = testing_pc::ScreenTest;
 
 TEST_F(FormRobustnessTest, TenKilobytesOfRandomKeysIntoThePersonalForm) {
   const uint16_t otherKeys[] = {

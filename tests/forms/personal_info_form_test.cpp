@@ -2,9 +2,9 @@
 // lists, the confirmation line and the ZIP's upper-casing.
 
 #include "card/record.h"
-#include "forms/form_screen.h"
 #include "forms/forms.h"
 #include "kit/kit.h"
+#include "support/form_screen.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ int C(int col) {
   return kLeft + col;
 }
 
-class PersonalInfoFormTest : public form_testing::ScreenTest {
+class PersonalInfoFormTest : public testing_pc::ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
@@ -46,20 +46,29 @@ TEST_F(PersonalInfoFormTest, OpensWithItsLabelsDefaultsAndTheCursorInTheFirstNam
   TheRecord().firstName.Set("Left over");
   TheRecord().address2.Set("Suite 4");
   AtPause([&] {
-    EXPECT_EQ(Text(5, 12, 2), "\xDA\xC4");
-    EXPECT_EQ(Text(R(0), C(2), 46), "Please provide the information below.  To move");
-    EXPECT_EQ(Text(R(1), C(2), 46), "between fields with the keyboard, press [TAB].");
+    // The purchase date is the PC's date.
+    EXPECT_EQ(Picture({5, 12, 23, 66}), testing_pc::Rows(R"(
+┌─────────────────────────────────────────────────────┐
+│  Please provide the information below.  To move     │
+│  between fields with the keyboard, press [TAB].     │
+│                                                     │
+│     First name      [                     ]         │
+│     Last name       [                     ]         │
+│     Address         [                     ]         │
+│                     [Suite 4              ]         │
+│     City            [                     ]         │
+│     State           [  ]  ZIP  [          ]         │
+│     Country         [USA            ]               │
+│     Phone           (   )    -                      │
+│     Online Service  [                     ]         │
+│     E-Mail address  [                     ]         │
+│                    @[                     ]         │
+│     Age             [  ]                            │
+│     Sex             [      ]                        │
+│     Date Purchased  [07-04-95]                      │
+└─────────────────────────────────────────────────────┘
+)"));
     EXPECT_EQ(Attr(R(0), C(2)), 0x1E);
-    EXPECT_EQ(Text(R(3), C(5), 39), "First name      [                     ]");
-    EXPECT_EQ(Text(R(6), C(5), 39), "                [Suite 4              ]");
-    EXPECT_EQ(Text(R(8), C(5), 39), "State           [  ]  ZIP  [          ]");
-    EXPECT_EQ(Text(R(9), C(5), 33), "Country         [USA            ]");
-    EXPECT_EQ(Text(R(10), C(5), 5), "Phone");
-    EXPECT_EQ(Text(R(10), C(21), 14), "(   )    -    ");
-    EXPECT_EQ(Text(R(13), C(5), 39), "               @[                     ]");
-    EXPECT_EQ(Text(R(14), C(5), 20), "Age             [  ]");
-    EXPECT_EQ(Text(R(15), C(5), 24), "Sex             [      ]");
-    EXPECT_EQ(Text(R(16), C(5), 26), "Date Purchased  [07-04-95]");
     EXPECT_EQ(Attr(R(3), C(22)), 0x71);
     EXPECT_EQ(Attr(R(4), C(22)), 0x1E);
     EXPECT_EQ(Attr(R(3), C(5)), 0x1B);

@@ -1,9 +1,9 @@
 // The required-information form and the test that brings it back.
 
 #include "card/record.h"
-#include "forms/form_screen.h"
 #include "forms/forms.h"
 #include "kit/kit.h"
+#include "support/form_screen.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ void FillRequired() {
   r.zip.Set("97301");
 }
 
-using RequiredInfoFormTest = form_testing::ScreenTest;
+using RequiredInfoFormTest = testing_pc::ScreenTest;
 
 TEST_F(RequiredInfoFormTest, AnyEmptyRequiredFieldCallsForTheForm) {
   FillRequired();

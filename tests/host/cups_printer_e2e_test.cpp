@@ -21,6 +21,7 @@
 #include "support/cups_queue.h"
 #include "support/fake_platform.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -172,10 +173,9 @@ TEST_F(CupsQueue, AJobTheQueueCancelsIsAPrinterErrorAndThePageIsKept) {
   // The queue holds every job until it is cancelled from outside.
   Run("lpadmin -p PLOVRAW -o job-hold-until-default=indefinite");
   std::thread canceller([] {
-    for (int i = 0; i < 300; ++i) {
-      if (std::system("test -n \"$(lpstat -o PLOVRAW 2>/dev/null)\"") == 0) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    testing_pc::WaitUntil(
+        [] { return std::system("test -n \"$(lpstat -o PLOVRAW 2>/dev/null)\"") == 0; }, 30000,
+        100);
     std::system("cancel -a PLOVRAW >/dev/null 2>&1");
   });
   CupsPrinterLink link("PLOVRAW");

@@ -34,6 +34,7 @@
 #include "serial/comm.h"
 #include "serial/timing.h"
 #include "support/loopback.h"
+#include "support/pty_pair.h"
 #include "support/temp_dir.h"
 #include "transfer/result_codes.h"
 
@@ -107,28 +108,8 @@ struct HostRig {
   }
 };
 
-struct Pty {
-  host::UniqueFd master, slave;
-  std::string path;
-  Pty() {
-    int m = -1, s = -1;
-    char name[256];
-    EXPECT_EQ(::openpty(&m, &s, name, nullptr, nullptr), 0);
-    master = host::UniqueFd(m);
-    slave = host::UniqueFd(s);
-    path = name;
-    ::fcntl(m, F_SETFL, ::fcntl(m, F_GETFL) | O_NONBLOCK);
-  }
-};
-
-// Descriptors this process has open.
-int OpenFds() {
-  int n = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    ++n;
-  }
-  return n;
-}
+using Pty = testing_pc::PtyPair;
+using testing_pc::OpenDescriptorCount;
 
 // A modem that answers the search's probe with OK.
 std::string AnswerProbe(std::string& heard) {
@@ -280,7 +261,7 @@ TEST(HostSerial, EachOpenTakesTheLineAndItsLockAndEachCloseGivesThemBack) {
   Pty pty;
   host::SerialPorts ports(rig.machine);
   ports.SetLine(1, pty.path);
-  const int before = OpenFds();
+  const int before = OpenDescriptorCount();
   auto lockedByOthers = [&] {
     host::UniqueFd other(::open(pty.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
     return other.valid() && ::flock(other.get(), LOCK_EX | LOCK_NB) != 0;
@@ -289,12 +270,12 @@ TEST(HostSerial, EachOpenTakesTheLineAndItsLockAndEachCloseGivesThemBack) {
   for (int i = 0; i < 100; ++i) {
     ASSERT_EQ(plov::OpenComPort("1", 2400, 'N', 8, 1), 0) << "open " << i;
     if (i == 0) {
-      EXPECT_GT(OpenFds(), before);
+      EXPECT_GT(OpenDescriptorCount(), before);
       EXPECT_TRUE(lockedByOthers());
     }
     plov::CommClose();
   }
-  EXPECT_EQ(OpenFds(), before);
+  EXPECT_EQ(OpenDescriptorCount(), before);
   EXPECT_FALSE(lockedByOthers());
   EXPECT_FALSE(ports.present(1));
 }
@@ -312,7 +293,7 @@ TEST(HostSerial, LineThatVanishesMidCallLetsTheCallEnd) {
   host::SerialPorts ports(rig.machine);
   ports.SetLine(1, pty->path);
   ports.SetLine(2, "tcp:127.0.0.1:" + std::to_string(port));
-  const int before = OpenFds();
+  const int before = OpenDescriptorCount();
 
   struct Case {
     const char* digit;
@@ -353,7 +334,7 @@ TEST(HostSerial, LineThatVanishesMidCallLetsTheCallEnd) {
     plov::CommClose();
     EXPECT_EQ(plov::OpenComPort(c.digit, 38400, 'N', 8, 1), -1) << "gone at the next open";
   }
-  EXPECT_EQ(OpenFds(), before - 3) << "the pty pair and the listener are closed too";
+  EXPECT_EQ(OpenDescriptorCount(), before - 3) << "the pty pair and the listener are closed too";
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 
 namespace {
 
-using testing_plov::CardFile;
-using testing_plov::RecvProcess;
+using testing_pc::CardFile;
+using testing_pc::RecvProcess;
 
 TEST(InstalledPlovrecv, StoresACallAndExportsIt) {
   RecvProcess recv;
@@ -20,10 +20,10 @@ TEST(InstalledPlovrecv, StoresACallAndExportsIt) {
   std::vector<std::string> fields(28, "x");
   fields[0] = "SKYRIFT";
   fields[2] = "Installcheck";
-  ASSERT_TRUE(testing_plov::Register(recv.port(), CardFile(fields), 128)) << recv.Log();
+  ASSERT_TRUE(testing_pc::Register(recv.port(), CardFile(fields), 128)) << recv.Log();
   // The end block is acknowledged once the row is stored: export at once.
   int status = -1;
-  const std::string exported = testing_plov::RunExport(recv.dbPath(), status);
+  const std::string exported = testing_pc::RunExport(recv.dbPath(), status);
   EXPECT_EQ(status, 0);
   EXPECT_NE(exported.find("Installcheck"), std::string::npos) << exported;
   EXPECT_EQ(recv.Stop(), 0) << recv.Log();

@@ -1,7 +1,7 @@
 // AskYesNo: one answer key, written at the window cursor.
 
-#include "forms/form_screen.h"
 #include "kit/kit.h"
+#include "support/form_screen.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ struct AnswerCase {
   char shown;  // at the cursor afterwards
 };
 
-using AskYesNoTest = form_testing::ScreenTest;
+using AskYesNoTest = testing_pc::ScreenTest;
 
 TEST_F(AskYesNoTest, AnswersAndIgnoresEverythingElse) {
   const AnswerCase cases[] = {

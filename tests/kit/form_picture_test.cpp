@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "forms/form_screen.h"
 #include "kit/kit.h"
+#include "support/form_screen.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ void PrintTo(const PictureCase& c, std::ostream* os) {
 
 std::vector<uint16_t> Chars(const char* text) {
   std::vector<uint16_t> keys;
-  for (const char* p = text; *p != '\0'; ++p) keys.push_back(form_testing::KeyOf(*p));
+  for (const char* p = text; *p != '\0'; ++p) keys.push_back(testing_pc::KeyOf(*p));
   return keys;
 }
 
@@ -82,7 +82,7 @@ const PictureCase kCases[] = {
      kWords, 2},
 };
 
-class PictureTest : public form_testing::ScreenTest,
+class PictureTest : public testing_pc::ScreenTest,
                     public ::testing::WithParamInterface<PictureCase> {};
 
 TEST_P(PictureTest, TypingAndEditing) {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "forms/form_screen.h"
 #include "kit/kit.h"
+#include "support/form_screen.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ void Exit() {
 
 // Three fields of five characters at rows 2 to 4, column 10 of a frameless
 // full-screen window, each with logging hooks.
-class ThreeFieldForm : public form_testing::ScreenTest {
+class ThreeFieldForm : public testing_pc::ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();

@@ -6,174 +6,39 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/loopback.h"
+#include "support/loopback_server.h"
+#include "support/plovmodem_process.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-extern "C" char** environ;
+using testing_pc::LoopbackServer;
+using testing_pc::TempDir;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "plovmodem-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  fs::path operator/(const char* name) const { return fs::path(path_) / name; }
+using testing_pc::ModemProcess;
 
- private:
-  std::string path_;
-};
-
-// A TCP server on 127.0.0.1 for one call at a time: it echoes, or hangs up at
-// once (in order, or with a reset), and may send a payload of its own; it records what it received
-// and whether the caller closed the connection.
-class LoopbackServer {
- public:
-  enum class Mode { kEcho, kHangUp, kReset, kSink };
-
-  explicit LoopbackServer(Mode mode, std::string payload = {})
-      : mode_(mode), payload_(std::move(payload)) {
-    listen_ = testing_pc::ListenOnLoopback(4, &port_);
-    [[maybe_unused]] int rc = ::pipe2(stop_, O_CLOEXEC);
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~LoopbackServer() {
-    [[maybe_unused]] ssize_t n = ::write(stop_[1], "x", 1);
-    thread_.join();
-    ::close(listen_);
-    ::close(stop_[0]);
-    ::close(stop_[1]);
-  }
-
-  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
-
-  bool WaitForClose(std::chrono::milliseconds limit) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, limit, [this] { return peerClosed_; });
-  }
-  bool WaitForReceived(size_t bytes, std::chrono::milliseconds limit) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, limit, [&] { return received_.size() >= bytes; });
-  }
-  std::string received() {
-    std::lock_guard lock(mutex_);
-    return received_;
-  }
-
- private:
-  void Serve() {
-    pollfd fds[2] = {{listen_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
-    if (::poll(fds, 2, -1) <= 0 || fds[1].revents != 0) return;
-    const int conn = ::accept4(listen_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (conn < 0) return;
-    if (mode_ == Mode::kHangUp || mode_ == Mode::kReset) {
-      if (mode_ == Mode::kReset) {
-        const linger abort{1, 0};
-        ::setsockopt(conn, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-      }
-      ::close(conn);
-      return;
-    }
-    std::string out = payload_;
-    for (;;) {
-      pollfd c[2] = {{conn, static_cast<short>(POLLIN | (out.empty() ? 0 : POLLOUT)), 0},
-                     {stop_[0], POLLIN, 0}};
-      if (::poll(c, 2, -1) <= 0 || c[1].revents != 0) break;
-      if ((c[0].revents & POLLOUT) != 0) {
-        const ssize_t n = ::send(conn, out.data(), out.size(), MSG_NOSIGNAL);
-        if (n > 0) out.erase(0, static_cast<size_t>(n));
-      }
-      if ((c[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-        char buffer[4096];
-        const ssize_t n = ::recv(conn, buffer, sizeof buffer, 0);
-        if (n <= 0) {
-          std::lock_guard lock(mutex_);
-          peerClosed_ = true;
-          changed_.notify_all();
-          break;
-        }
-        std::lock_guard lock(mutex_);
-        received_.append(buffer, static_cast<size_t>(n));
-        if (mode_ == Mode::kEcho) out.append(buffer, static_cast<size_t>(n));
-        changed_.notify_all();
-      }
-    }
-    ::close(conn);
-  }
-
-  Mode mode_;
-  std::string payload_;
-  int listen_ = -1;
-  int stop_[2] = {-1, -1};
-  int port_ = 0;
-  std::thread thread_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::string received_;
-  bool peerClosed_ = false;
-};
-
-// The plovmodem program, its log in a file.
-class ModemProcess {
- public:
-  ModemProcess(const fs::path& link, const fs::path& logFile, std::vector<std::string> extra) {
-    std::vector<std::string> args = {PLOV_BIN_DIR "/plovmodem", "--link", link.string()};
-    args.insert(args.end(), extra.begin(), extra.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~ModemProcess() {
-    if (pid_ > 0) Stop();
-  }
-  // Sends SIGTERM and returns the exit status (-1 when it did not exit).
-  int Stop() {
-    ::kill(pid_, SIGTERM);
-    return Wait();
-  }
-  int Wait() {
-    int status = 0;
-    const pid_t pid = std::exchange(pid_, -1);
-    if (pid <= 0 || ::waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  bool running() const { return pid_ > 0; }
-
- private:
-  pid_t pid_ = -1;
-};
+// The plovmodem program telling its dialogue in a log file.
+testing_pc::ModemOptions LoggingTo(const fs::path& logFile) {
+  return {.quiet = false, .logPath = logFile.string()};
+}
 
 // The computer's end of the line: the pty slave, opened through the link.
 class Terminal {
@@ -239,33 +104,22 @@ class Terminal {
   std::string seen_;
 };
 
-bool WaitForLink(const fs::path& link) {
-  for (int i = 0; i < 500; ++i) {
-    if (fs::is_symlink(link) && fs::exists(link)) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
-}
-
 class PlovmodemProgram : public testing::Test {
  protected:
   // Starts the program with these arguments after --link.
   void Start(std::vector<std::string> extra) {
-    modem_.emplace(link(), dir_ / "modem.log", std::move(extra));
-    ASSERT_TRUE(WaitForLink(link())) << Log();
+    modem_.emplace(link().string(), extra, LoggingTo(dir_.path() / "modem.log"));
+    ASSERT_TRUE(modem_->started()) << Log();
   }
-  fs::path link() const { return dir_ / "ttyMODEM"; }
-  std::string Log() const {
-    std::ifstream in(dir_ / "modem.log");
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  fs::path link() const { return dir_.path() / "ttyMODEM"; }
+  std::string Log() const { return TempDir::ReadBytes(dir_.File("modem.log")); }
 
   TempDir dir_;
   std::optional<ModemProcess> modem_;
 };
 
 TEST_F(PlovmodemProgram, AnswersCommandsAcrossReopensOfTheLine) {
-  fs::create_symlink(dir_ / "gone", link());  // left behind by an earlier run
+  fs::create_symlink(dir_.path() / "gone", link());  // left behind by an earlier run
   Start({});
   {
     Terminal card(link());
@@ -332,16 +186,7 @@ TEST_F(PlovmodemProgram, ClosingTheLineMidCallHangsUp) {
 }
 
 TEST_F(PlovmodemProgram, UnknownOrRefusingNumbersAnswerNoCarrier) {
-  // A port that nothing listens on: bound, then closed again.
-  const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof a;
-  ::bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::getsockname(probe, reinterpret_cast<sockaddr*>(&a), &length);
-  ::close(probe);
-  const std::string closedPort = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+  const std::string closedPort = "127.0.0.1:" + std::to_string(testing_pc::UnusedLoopbackPort());
 
   Start({"--dial", "5550000=busy", "--dial", "5551111=" + closedPort});
   Terminal card(link());
@@ -414,9 +259,9 @@ TEST_F(PlovmodemProgram, BulkDataArrivesWholeBothWays) {
 TEST_F(PlovmodemProgram, RefusesALiveLinkAndLeavesIt) {
   Start({});
   const fs::path firstTarget = fs::read_symlink(link());
-  ModemProcess second(link(), dir_ / "second.log", {});
+  ModemProcess second(link().string(), {}, LoggingTo(dir_.path() / "second.log"));
   EXPECT_EQ(second.Wait(), 1);
-  std::ifstream secondLog(dir_ / "second.log");
+  std::ifstream secondLog(dir_.path() / "second.log");
   const std::string said(std::istreambuf_iterator<char>(secondLog), {});
   EXPECT_NE(said.find("not replacing it"), std::string::npos) << said;
   EXPECT_EQ(fs::read_symlink(link()), firstTarget);
@@ -424,13 +269,13 @@ TEST_F(PlovmodemProgram, RefusesALiveLinkAndLeavesIt) {
   card.Send("AT\r");
   EXPECT_TRUE(card.Expect("OK\r\n")) << "the first emulator is still reachable";
 
-  const fs::path userLink = dir_ / "userlink";
-  { std::ofstream(dir_ / "notes") << "mine"; }
-  fs::create_symlink(dir_ / "notes", userLink);
-  ModemProcess third(userLink, dir_ / "third.log", {});
+  const fs::path userLink = dir_.path() / "userlink";
+  { std::ofstream(dir_.path() / "notes") << "mine"; }
+  fs::create_symlink(dir_.path() / "notes", userLink);
+  ModemProcess third(userLink.string(), {}, LoggingTo(dir_.path() / "third.log"));
   EXPECT_EQ(third.Wait(), 1);
-  EXPECT_EQ(fs::read_symlink(userLink), dir_ / "notes");
-  std::ifstream notes(dir_ / "notes");
+  EXPECT_EQ(fs::read_symlink(userLink), dir_.path() / "notes");
+  std::ifstream notes(dir_.path() / "notes");
   std::string content;
   notes >> content;
   EXPECT_EQ(content, "mine");
@@ -440,15 +285,15 @@ TEST_F(PlovmodemProgram, RefusesALiveLinkAndLeavesIt) {
 TEST_F(PlovmodemProgram, LeavesALinkItDidNotMakeAtExit) {
   Start({});
   fs::remove(link());
-  fs::create_symlink(dir_ / "elsewhere", link());
+  fs::create_symlink(dir_.path() / "elsewhere", link());
   EXPECT_EQ(modem_->Stop(), 0);
   ASSERT_TRUE(fs::is_symlink(link()));
-  EXPECT_EQ(fs::read_symlink(link()), dir_ / "elsewhere");
+  EXPECT_EQ(fs::read_symlink(link()), dir_.path() / "elsewhere");
 }
 
 TEST_F(PlovmodemProgram, LeavesAFileInTheWayAlone) {
   { std::ofstream(link()) << "precious"; }
-  ModemProcess modem(link(), dir_ / "modem.log", {});
+  ModemProcess modem(link().string(), {}, LoggingTo(dir_.path() / "modem.log"));
   EXPECT_EQ(modem.Wait(), 1);
   std::ifstream in(link());
   std::string content;

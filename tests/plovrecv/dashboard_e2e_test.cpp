@@ -18,10 +18,10 @@
 
 namespace {
 
-using testing_plov::CardFile;
-using testing_plov::DashboardProcess;
-using testing_plov::RecvProcess;
-using testing_plov::Register;
+using testing_pc::CardFile;
+using testing_pc::DashboardProcess;
+using testing_pc::RecvProcess;
+using testing_pc::Register;
 
 constexpr int kCards = 60;
 constexpr int kKinds = 5;
@@ -474,22 +474,22 @@ TEST_F(DashboardTest, PostgresGivesTheSameAnswers) {
 // The page in headless Chromium: it loads without errors, draws every chart
 // and shows the name that is markup as text.
 TEST_F(DashboardTest, BrowserDrawsEveryChartAndShowsMarkupAsText) {
-  if (!testing_plov::HaveChromium()) GTEST_SKIP() << "chromium is not installed";
+  if (!testing_pc::HaveChromium()) GTEST_SKIP() << "chromium is not installed";
   DashboardProcess page(recv_->dbPath());
   ASSERT_NE(page.port(), 0) << page.Log();
   std::string base = "http://127.0.0.1:" + std::to_string(page.port());
   testing_pc::TempDir dir;
   std::string shot = dir.File("page.png");
-  testing_plov::BrowserRun overview;
-  testing_plov::BrowserRun card;
-  testing_plov::BrowserRun screenshot;
+  testing_pc::BrowserRun overview;
+  testing_pc::BrowserRun card;
+  testing_pc::BrowserRun screenshot;
   {
     // The three runs wait mostly on virtual time: let them overlap.
-    std::thread a([&] { overview = testing_plov::RunChromium(base + "/", {"--dump-dom"}); });
+    std::thread a([&] { overview = testing_pc::RunChromium(base + "/", {"--dump-dom"}); });
     std::thread b(
-        [&] { card = testing_plov::RunChromium(base + "/card.html?id=60", {"--dump-dom"}); });
+        [&] { card = testing_pc::RunChromium(base + "/card.html?id=60", {"--dump-dom"}); });
     std::thread c([&] {
-      screenshot = testing_plov::RunChromium(
+      screenshot = testing_pc::RunChromium(
           base + "/", {"--screenshot=" + shot, "--window-size=1200,900", "--hide-scrollbars"});
     });
     a.join();

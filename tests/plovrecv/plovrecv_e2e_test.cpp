@@ -21,12 +21,12 @@
 
 namespace {
 
-using testing_plov::Caller;
-using testing_plov::CardFile;
-using testing_plov::ReadRows;
-using testing_plov::RecvProcess;
-using testing_plov::Register;
-using testing_plov::Rows;
+using testing_pc::Caller;
+using testing_pc::CardFile;
+using testing_pc::ReadRows;
+using testing_pc::RecvProcess;
+using testing_pc::Register;
+using testing_pc::Rows;
 
 const std::vector<std::string> kFieldNames = {
     "productName",   "firstName", "lastName",       "address1",     "address2", "city",
@@ -134,7 +134,7 @@ TEST_F(PlovrecvTest, NaksDamagedBlocksAndTakesTheirResend) {
   ASSERT_TRUE(caller.Connect(recv_.port()));
   ASSERT_EQ(caller.Login("05801", 2048, key), "Login OK #");
 
-  std::string block = testing_plov::EncodedBlock(file, key);
+  std::string block = testing_pc::EncodedBlock(file, key);
   std::string flipped = block;
   flipped[20] = static_cast<char>(flipped[20] ^ 0x01);
   struct Case {
@@ -406,7 +406,7 @@ TEST_F(PlovrecvTest, ALostAckThenARetryLeavesOneRowCountedAsAResend) {
     char key[plov::kKeyBufferSize];
     ASSERT_TRUE(caller.Connect(recv_.port()));
     ASSERT_EQ(caller.Login("05801", 2048, key), "Login OK #");
-    ASSERT_TRUE(caller.Send(testing_plov::EncodedBlock(file, key)));
+    ASSERT_TRUE(caller.Send(testing_pc::EncodedBlock(file, key)));
   }
   ASSERT_TRUE(recv_.WaitForLog("stored registration 1", 5000));
   EXPECT_TRUE(Register(recv_.port(), file, 2048, "05801")) << "the retry is ACKed";
@@ -487,7 +487,7 @@ TEST_F(PlovrecvTest, ExportsJsonLinesWithCp437AsUnicode) {
   ASSERT_TRUE(recv_.WaitForLog("stored registration 2", 5000));
 
   int status = -1;
-  std::string out = testing_plov::RunExport(recv_.dbPath(), status, {"--raw"});
+  std::string out = testing_pc::RunExport(recv_.dbPath(), status, {"--raw"});
   EXPECT_EQ(status, 0);
   std::vector<std::string> lines;
   for (size_t at = 0, lf; (lf = out.find('\n', at)) != std::string::npos; at = lf + 1) {
@@ -511,7 +511,7 @@ TEST_F(PlovrecvTest, ExportsJsonLinesWithCp437AsUnicode) {
       << lines[1];
   EXPECT_NE(lines[1].find(R"("onlineService":"tab")"), std::string::npos) << lines[1];
 
-  std::string missing = testing_plov::RunExport(recv_.dbPath() + ".none", status);
+  std::string missing = testing_pc::RunExport(recv_.dbPath() + ".none", status);
   EXPECT_EQ(status, 1);
   EXPECT_TRUE(missing.empty());
 }

@@ -21,14 +21,14 @@
 namespace {
 
 using testing_pc::PostgresServer;
-using testing_plov::RecvProcess;
-using testing_plov::Register;
+using testing_pc::RecvProcess;
+using testing_pc::Register;
 
 std::string Card(const std::string& name) {
   std::vector<std::string> fields(28, "");
   fields[0] = "SKYRIFT";
   fields[1] = name;
-  return testing_plov::CardFile(fields);
+  return testing_pc::CardFile(fields);
 }
 
 class PostgresTest : public ::testing::Test {
@@ -70,7 +70,7 @@ TEST_F(PostgresTest, TwoReceiversStoreEachCardOnceAndHoldTheSizeLimit) {
             "BIG|8192\n");
 
   int status = -1;
-  std::string csv = testing_plov::RunExport(pg_.Uri(), status, {"--format", "csv"});
+  std::string csv = testing_pc::RunExport(pg_.Uri(), status, {"--format", "csv"});
   EXPECT_EQ(status, 0);
   EXPECT_NE(csv.find("SKYRIFT,Racer,"), std::string::npos) << csv;
   EXPECT_EQ(a.Stop(), 0) << a.Log();

@@ -65,7 +65,7 @@ TEST(ReceiveSession, NaksEachBadLineWithItsReason) {
   };
   char key[plov::kKeyBufferSize];
   std::memcpy(key, good.key, sizeof key);
-  std::string damaged = testing_plov::EncodedBlock(std::string(103, 'x'), key);
+  std::string damaged = testing_pc::EncodedBlock(std::string(103, 'x'), key);
   damaged[3] ^= 0x01;
   const Case cases[] = {
       {"login CRC", false, badCrc, "login CRC wrong"},
@@ -137,11 +137,11 @@ TEST(ReceiveSession, TakesTheEndBlockAgainAfterAFailedStore) {
   ReceiveSession session;
   ASSERT_EQ(Feed(session, login.line), Step::kReply);
   ASSERT_EQ(Reply(session), plov::kLoginOk);
-  ASSERT_EQ(Feed(session, testing_plov::EncodedBlock(std::string(103, 'a'), login.key)),
+  ASSERT_EQ(Feed(session, testing_pc::EncodedBlock(std::string(103, 'a'), login.key)),
             Step::kReply);
   ASSERT_EQ(Reply(session), kAck);
   // The card keeps the encoded end block and sends the same bytes again.
-  std::string end = testing_plov::EncodedBlock("tail", login.key);
+  std::string end = testing_pc::EncodedBlock("tail", login.key);
   ASSERT_EQ(Feed(session, end), Step::kStore);
   EXPECT_TRUE(session.storing());
   EXPECT_EQ(Feed(session, end), Step::kNeedMore) << "nothing is taken while storing";
@@ -167,7 +167,7 @@ TEST(ReceiveSession, HangsUpOnAFileOverItsLimitAndTakesOneAtIt) {
     while (step == Step::kReply) {
       std::string data = file.substr(at, std::min(chunk, file.size() - at));
       at += data.size();
-      step = Feed(session, testing_plov::EncodedBlock(data, login.key));
+      step = Feed(session, testing_pc::EncodedBlock(data, login.key));
       if (data.size() < chunk) break;
     }
     if (size <= 8192) {

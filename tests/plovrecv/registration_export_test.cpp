@@ -136,7 +136,7 @@ std::vector<std::string> Fields() {
 }
 
 TEST_F(ExportTest, CsvHasAHeaderTrimmedValuesAndReadableForms) {
-  Store("05801", testing_plov::CardFile(Fields()));
+  Store("05801", testing_pc::CardFile(Fields()));
   ExportOptions csv;
   csv.format = ExportFormat::kCsv;
   std::string out = Export(csv);
@@ -166,7 +166,7 @@ TEST_F(ExportTest, HostileContentsComeOutExactlyAndNeverRunAsSql) {
   std::string high;
   for (int b = 0x80; b <= 0xFF; ++b) high.push_back(static_cast<char>(b));
   fields[13] = high;
-  std::string file = testing_plov::CardFile(fields);
+  std::string file = testing_pc::CardFile(fields);
   Store("05801", file);
   Store("05802", "not a card; \"quoted\",\r\n");
 
@@ -204,8 +204,8 @@ TEST_F(ExportTest, HostileContentsComeOutExactlyAndNeverRunAsSql) {
 }
 
 TEST_F(ExportTest, SinceKeepsLaterRowsAndBadInputIsAnError) {
-  Store("1", testing_plov::CardFile(Fields()));
-  Store("2", testing_plov::CardFile(Fields()) + "x");
+  Store("1", testing_pc::CardFile(Fields()));
+  Store("2", testing_pc::CardFile(Fields()) + "x");
   ExportOptions options;
   std::string since;
   ASSERT_TRUE(plovrecv::NormaliseSince("2026-12-12T10:00:01Z", since));

@@ -16,7 +16,7 @@
 #include "codec/login_line.h"
 #include "support/loopback.h"
 
-namespace testing_plov {
+namespace testing_pc {
 
 namespace {
 
@@ -31,20 +31,6 @@ bool SendAll(int fd, const uint8_t* bytes, size_t n) {
     n -= static_cast<size_t>(w);
   }
   return true;
-}
-
-int ConnectToLoopback(uint16_t port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(port);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 // Watches the card's side of a call line by line: the login line gives the
@@ -190,4 +176,4 @@ void AckLosingRelay::Relay(int cardSide, bool lossy) {
   Note(false, true);
 }
 
-}  // namespace testing_plov
+}  // namespace testing_pc

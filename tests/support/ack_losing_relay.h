@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-namespace testing_plov {
+namespace testing_pc {
 
 class AckLosingRelay {
  public:
@@ -52,4 +52,4 @@ class AckLosingRelay {
   std::thread thread_;
 };
 
-}  // namespace testing_plov
+}  // namespace testing_pc

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "support/loopback.h"
+#include "support/wait_until.h"
 
 namespace testing_pc {
 
@@ -27,11 +28,7 @@ void CupsQueue::SetUp() {
   // One test at a time owns the queue (ctest runs tests side by side).
   lock_.reset(open("/tmp/plovcard-cups-test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666));
   ASSERT_TRUE(lock_.valid());
-  bool locked = false;
-  for (int i = 0; i < 1200 && !locked; ++i) {
-    locked = flock(lock_.get(), LOCK_EX | LOCK_NB) == 0;
-    if (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  bool locked = WaitUntil([&] { return flock(lock_.get(), LOCK_EX | LOCK_NB) == 0; }, 120000, 100);
   if (!locked) GTEST_SKIP() << "another test kept the CUPS queue for two minutes";
   state_ = (dir_.path() / "cups").string();
   capture_ = state_ + "/capture.bin";
@@ -61,11 +58,12 @@ void CupsQueue::Run(const std::string& command) {
 
 std::string CupsQueue::Captured(size_t size) {
   std::string bytes;
-  for (int i = 0; i < 300; ++i) {
-    bytes = TempDir::ReadBytes(capture_);
-    if (bytes.size() >= size) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  WaitUntil(
+      [&] {
+        bytes = TempDir::ReadBytes(capture_);
+        return bytes.size() >= size;
+      },
+      30000, 100);
   return bytes;
 }
 
@@ -75,16 +73,17 @@ bool CupsQueue::HasPdfQueue() {
 
 std::vector<std::string> CupsQueue::PdfFiles(size_t count) {
   std::vector<std::string> files;
-  for (int i = 0; i < 600; ++i) {
-    files.clear();
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(state_ + "/pdf", error)) {
-      if (entry.path().extension() == ".pdf") files.push_back(entry.path().string());
-    }
-    bool idle = std::system("test -z \"$(lpstat -o PLOVPDF 2>/dev/null)\"") == 0;
-    if (files.size() >= count && idle) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  WaitUntil(
+      [&] {
+        files.clear();
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(state_ + "/pdf", error)) {
+          if (entry.path().extension() == ".pdf") files.push_back(entry.path().string());
+        }
+        bool idle = std::system("test -z \"$(lpstat -o PLOVPDF 2>/dev/null)\"") == 0;
+        return files.size() >= count && idle;
+      },
+      60000, 100);
   std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
     return std::filesystem::last_write_time(a) < std::filesystem::last_write_time(b);
   });

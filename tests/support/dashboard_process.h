@@ -9,7 +9,10 @@
 #include <string_view>
 #include <vector>
 
-namespace testing_plov {
+#include "support/child_process.h"
+#include "support/temp_dir.h"
+
+namespace testing_pc {
 
 // Runs `plovrecv dashboard --db dbPath --http 127.0.0.1:0 extraArgs...`
 // (a later --http in extraArgs wins); stops it with SIGTERM.
@@ -29,9 +32,9 @@ class DashboardProcess {
   int Stop();
 
  private:
+  TempDir dir_;
   std::string logPath_;
-  pid_t pid_ = -1;
-  int exited_ = -1;
+  ChildProcess child_;
   uint16_t port_ = 0;
 };
 
@@ -52,4 +55,4 @@ BrowserRun RunChromium(const std::string& url, const std::vector<std::string>& s
 // Whether Chromium is installed.
 bool HaveChromium();
 
-}  // namespace testing_plov
+}  // namespace testing_pc

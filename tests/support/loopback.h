@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the tests and the benchmarks: a TCP listener on
-// 127.0.0.1 at a port the kernel picks, and the output of a shell command.
+// 127.0.0.1 at a port the kernel picks, a call to a loopback port, a port
+// nothing listens on, and the output of a shell command.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -29,6 +31,30 @@ inline int ListenOnLoopback(int backlog, int* port) {
   }
   *port = ntohs(a.sin_port);
   return fd;
+}
+
+// A connected socket (close-on-exec) to 127.0.0.1:port, or -1.
+inline int ConnectToLoopback(uint16_t port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(port);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A loopback port that nothing listens on: bound by us, then let go.
+inline int UnusedLoopbackPort() {
+  int port = 0;
+  int fd = ListenOnLoopback(1, &port);
+  if (fd < 0) return 0;
+  ::close(fd);
+  return port;
 }
 
 // What a shell command prints on standard output.

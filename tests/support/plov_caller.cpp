@@ -1,27 +1,20 @@
 #include "support/plov_caller.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <signal.h>
-#include <stdlib.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <thread>
 
+#include "support/loopback.h"
+#include "support/wait_until.h"
 #include "codec/login_line.h"
 
-namespace testing_plov {
+namespace testing_pc {
 
 namespace {
 
@@ -33,91 +26,58 @@ std::string PlovrecvPath() {
   return std::string(PLOV_BIN_DIR) + "/plovrecv";
 }
 
-pid_t Spawn(const std::vector<std::string>& args, int stdoutFd, int stderrFd) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid != 0) return pid;
-  if (stdoutFd >= 0) dup2(stdoutFd, STDOUT_FILENO);
-  if (stderrFd >= 0) dup2(stderrFd, STDERR_FILENO);
-  execv(argv[0], argv.data());
-  _exit(127);
-}
-
 }  // namespace
 
-RecvProcess::RecvProcess(std::vector<std::string> extraArgs) {
-  char dirTemplate[] = "/tmp/plovrecv-test-XXXXXX";
-  if (mkdtemp(dirTemplate) == nullptr) return;
-  dir_ = dirTemplate;
-  dbPath_ = dir_ + "/recv.db";
-  logPath_ = dir_ + "/recv.log";
+RecvProcess::RecvProcess(std::vector<std::string> extraArgs, const std::string& db) {
+  dbPath_ = db.empty() ? dir_.File("recv.db") : db;
+  logPath_ = dir_.File("recv.log");
   std::vector<std::string> args = {PlovrecvPath(), "--listen", "127.0.0.1:0", "--db", dbPath_};
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-  int logFd = open(logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  pid_ = Spawn(args, -1, logFd);
-  close(logFd);
-  // Listening comes first, then the database; ready once both are.
-  if (!WaitForLog("taking calls", 20000)) return;
+  ChildOptions options;
+  options.stderrPath = logPath_;
+  child_ = ChildProcess(args, options);
+  // Listening comes first, then the database; ready once both are (or
+  // never, when the program gives up).
+  WaitUntil(
+      [&] {
+        return Log().find("taking calls") != std::string::npos || child_.WaitForExit(0) != -1 ||
+               !child_.running();
+      },
+      20000);
   std::string log = Log();
+  if (!child_.running() || log.find("taking calls") == std::string::npos) return;
   size_t at = log.find("listening on 127.0.0.1:") + std::strlen("listening on 127.0.0.1:");
   port_ = static_cast<uint16_t>(std::atoi(log.c_str() + at));
 }
 
 RecvProcess::~RecvProcess() {
   Stop();
-  if (!dir_.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
 }
 
 std::string RecvProcess::Log() const {
-  std::ifstream in(logPath_, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return ReadFileText(logPath_);
 }
 
 bool RecvProcess::WaitForLog(std::string_view text, int timeoutMs) const {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (Log().find(text) == std::string::npos) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
+  return WaitUntil([&] { return Log().find(text) != std::string::npos; }, timeoutMs);
 }
 
 void RecvProcess::Terminate() {
-  if (pid_ > 0) kill(pid_, SIGTERM);
+  child_.Terminate();
 }
 
 int RecvProcess::Stop() {
-  if (pid_ <= 0) return -1;
-  kill(pid_, SIGTERM);
-  int status = 0;
-  waitpid(pid_, &status, 0);
-  pid_ = -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (!child_.running()) return -1;
+  return child_.Stop();
 }
 
 std::string RunExport(const std::string& dbPath, int& status,
                       const std::vector<std::string>& extraArgs) {
-  char outTemplate[] = "/tmp/plovrecv-export-XXXXXX";
-  int outFd = mkstemp(outTemplate);
   std::vector<std::string> args = {PlovrecvPath(), "export", "--db", dbPath};
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-  pid_t pid = Spawn(args, outFd, -1);
-  int raw = 0;
-  waitpid(pid, &raw, 0);
-  status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  close(outFd);
-  std::ifstream in(outTemplate, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  unlink(outTemplate);
-  return text.str();
+  ProgramRun run = RunProgram(args);
+  status = run.status;
+  return run.output;
 }
 
 Caller::~Caller() {
@@ -126,15 +86,11 @@ Caller::~Caller() {
 
 bool Caller::Connect(uint16_t port) {
   Close();
-  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  fd_ = ConnectToLoopback(port);
   if (fd_ < 0) return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   int one = 1;
   setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  return connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  return true;
 }
 
 void Caller::Close() {
@@ -244,4 +200,4 @@ bool Register(uint16_t port, std::string_view file, int blockSize, std::string_v
   }
 }
 
-}  // namespace testing_plov
+}  // namespace testing_pc

@@ -9,15 +9,17 @@
 #include <string_view>
 #include <vector>
 
+#include "support/child_process.h"
+#include "support/temp_dir.h"
 #include "codec/block_codec.h"
 
-namespace testing_plov {
+namespace testing_pc {
 
 // Runs the real plovrecv binary (PLOV_RECV_PROGRAM when set) on 127.0.0.1 with an ephemeral port
-// and a database in a fresh temporary directory; stops it with SIGTERM.
+// and a database in a fresh temporary directory (or the one db names); stops it with SIGTERM.
 class RecvProcess {
  public:
-  explicit RecvProcess(std::vector<std::string> extraArgs = {});
+  explicit RecvProcess(std::vector<std::string> extraArgs = {}, const std::string& db = {});
   ~RecvProcess();
   RecvProcess(const RecvProcess&) = delete;
   RecvProcess& operator=(const RecvProcess&) = delete;
@@ -32,12 +34,13 @@ class RecvProcess {
   void Terminate();
   // SIGTERM, then waits: the exit status, or -1 when it died otherwise.
   int Stop();
+  pid_t pid() const { return child_.pid(); }
 
  private:
-  std::string dir_;
+  TempDir dir_;
   std::string dbPath_;
   std::string logPath_;
-  pid_t pid_ = -1;
+  ChildProcess child_;
   uint16_t port_ = 0;
 };
 
@@ -88,4 +91,4 @@ std::string CardFile(const std::vector<std::string>& fields);
 bool Register(uint16_t port, std::string_view file, int blockSize = 2048,
               std::string_view customerCode = "05801");
 
-}  // namespace testing_plov
+}  // namespace testing_pc

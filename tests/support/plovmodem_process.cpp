@@ -1,40 +1,27 @@
 #include "support/plovmodem_process.h"
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
-extern "C" char** environ;
+#include "support/wait_until.h"
 
-namespace testing_plov {
+namespace testing_pc {
 
-ModemProcess::ModemProcess(const std::string& linkPath, const std::vector<std::string>& args) {
-  std::string program = std::string(PLOV_BIN_DIR) + "/plovmodem";
-  std::vector<std::string> all = {program, "--link", linkPath, "--quiet"};
+ModemProcess::ModemProcess(const std::string& linkPath, const std::vector<std::string>& args,
+                           const ModemOptions& options) {
+  std::vector<std::string> all = {ProgramPath("plovmodem"), "--link", linkPath};
+  if (options.quiet) all.push_back("--quiet");
   all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-    pid_ = -1;
-    return;
-  }
-  for (int i = 0; i < 250 && !started_; ++i) {
-    started_ = std::filesystem::exists(linkPath);
-    if (!started_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  ChildOptions childOptions;
+  childOptions.stderrPath = options.logPath;
+  child_ = ChildProcess(all, childOptions);
+  if (!child_.running()) return;
+  auto linked = [&] {
+    std::error_code ignored;
+    return std::filesystem::is_symlink(linkPath, ignored) &&
+           std::filesystem::exists(linkPath, ignored);
+  };
+  WaitUntil([&] { return linked() || child_.WaitForExit(0) != -1 || !child_.running(); }, 5000);
+  started_ = child_.running() && linked();
 }
 
-ModemProcess::~ModemProcess() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
-  int status = 0;
-  waitpid(pid_, &status, 0);
-}
-
-}  // namespace testing_plov
+}  // namespace testing_pc

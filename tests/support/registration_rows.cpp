@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-namespace testing_plov {
+namespace testing_pc {
 
 std::string Rows::Get(size_t row, const std::string& column) const {
   for (size_t c = 0; c < columns.size(); ++c) {
@@ -41,4 +41,4 @@ Rows ReadRows(const std::string& dbPath) {
   return rows;
 }
 
-}  // namespace testing_plov
+}  // namespace testing_pc

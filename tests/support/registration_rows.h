@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace testing_plov {
+namespace testing_pc {
 
 // The rows of the registrations table as text, columns by name.
 struct Rows {
@@ -17,4 +17,4 @@ struct Rows {
 // Every row, by id; no rows when the database cannot be read.
 Rows ReadRows(const std::string& dbPath);
 
-}  // namespace testing_plov
+}  // namespace testing_pc

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "support/loopback.h"
+#include "support/wait_until.h"
 
 namespace testing_pc {
 
@@ -103,12 +104,29 @@ void TmuxSession::Paste(const std::string& text) const {
 }
 
 bool TmuxSession::WaitFor(const std::string& text, int timeoutMs) const {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (Capture().find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+  return WaitUntil([&] { return Capture().find(text) != std::string::npos; }, timeoutMs, 20);
+}
+
+std::string TmuxSession::SettledCapture(int quietMs, int timeoutMs) const {
+  std::string screen = Capture();
+  auto since = std::chrono::steady_clock::now();
+  WaitUntil(
+      [&] {
+        std::string now = Capture();
+        if (now != screen) {
+          screen = now;
+          since = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - since >= std::chrono::milliseconds(quietMs);
+      },
+      timeoutMs, 20);
+  return screen;
+}
+
+bool TmuxSession::SendAndWaitForChange(const std::string& key, int timeoutMs) const {
+  std::string before = SettledCapture();
+  Send(key);
+  return WaitUntil([&] { return Capture() != before; }, timeoutMs, 20);
 }
 
 }  // namespace testing_pc

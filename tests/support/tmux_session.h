@@ -28,6 +28,13 @@ class TmuxSession {
   std::string Format(const std::string& format) const;
   // Waits until the screen shows the text; false after the time-out.
   bool WaitFor(const std::string& text, int timeoutMs = 10000) const;
+  // The screen once it has stood unchanged for quietMs (or the last one
+  // seen when it keeps changing for timeoutMs).
+  std::string SettledCapture(int quietMs = 100, int timeoutMs = 5000) const;
+  // Sends a key once the screen has settled and waits until the screen shows
+  // that the program took it (it changes); false after the time-out. For a
+  // key such as Escape that the next key must not join.
+  bool SendAndWaitForChange(const std::string& key, int timeoutMs = 10000) const;
 
   // Changes the window's size, as a user dragging the terminal would.
   void Resize(int cols, int rows) const;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/fake_line.h"
+#include "support/temp_dir.h"
 #include "transfer/debug_log.h"
 #include "transfer/session_flags.h"
 
@@ -136,18 +137,13 @@ TEST_F(StatusTest, CodeModeCannotBeChangedDuringASession) {
 }
 
 TEST(DebugLog, AppendsDosTextToDbg) {
-  char dir[] = "/tmp/plovdbgXXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  testing_pc::TempDir dir;
   std::string old = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
+  std::filesystem::current_path(dir.path());
   EXPECT_EQ(plov::DebugLog("line %d\n", 1), 0);
   EXPECT_EQ(plov::DebugLog("line %d\n", 2), 0);
-  std::ifstream in("dbg", std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  EXPECT_EQ(content.str(), "line 1\r\nline 2\r\n");
   std::filesystem::current_path(old);
-  std::filesystem::remove_all(dir);
+  EXPECT_EQ(testing_pc::TempDir::ReadBytes(dir.File("dbg")), "line 1\r\nline 2\r\n");
 }
 
 }  // namespace

@@ -15,8 +15,9 @@
 #include "kit/kit.h"
 #include "kit/window_stack.h"
 #include "support/fake_platform.h"
+#include "support/screen_picture.h"
 
-namespace form_testing {
+namespace testing_pc {
 
 // The key code of a typed character (scan codes do not matter to forms
 // except for Space, which the check-box filter compares whole).
@@ -47,10 +48,13 @@ class ScreenTest : public ::testing::Test {
     return Row(row).substr(static_cast<size_t>(col), static_cast<size_t>(count));
   }
   uint8_t Attr(int row, int col) const { return fake.pc.video.Get(row, col).attr; }
+  // A region of the screen as a picture.
+  std::string Picture(Region region) const { return PictureText(fake.pc.video, region); }
+  std::string Attrs(Region region) const { return PictureAttrs(fake.pc.video, region); }
   int CursorRow() const { return fake.pc.video.cursorRow; }
   int CursorCol() const { return fake.pc.video.cursorCol; }
 
-  testing_pc::FakePc fake;
+  FakePc fake;
 
  private:
   void OnStarved() {
@@ -69,4 +73,4 @@ class ScreenTest : public ::testing::Test {
   int starved = 0;
 };
 
-}  // namespace form_testing
+}  // namespace testing_pc
