@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "codec/login_line.h"
 #include "support/loopback.h"
 #include "support/wait_until.h"
-#include "codec/login_line.h"
 
 namespace testing_pc {
 

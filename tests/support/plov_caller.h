@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "codec/block_codec.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
-#include "codec/block_codec.h"
 
 namespace testing_pc {
 
