@@ -15,10 +15,7 @@ namespace {
 
 class StatusCallbackTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    kit::ResetWindows();
-    plov::abortRequested = plov::abortPending = false;
-  }
+  void SetUp() override { plov::abortRequested = plov::abortPending = false; }
   void TearDown() override { plov::abortRequested = plov::abortPending = false; }
   testing_pc::FakePc fake;
 };

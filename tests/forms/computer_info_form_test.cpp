@@ -9,6 +9,7 @@
 #include "kit/kit.h"
 #include "pc/cmos.h"
 #include "pc/processor_model.h"
+#include "pc/scoped.h"
 #include "support/fake_disk.h"
 
 namespace {
@@ -29,16 +30,11 @@ class ComputerInfoFormTest : public form_testing::ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    plov::ResetDriveState();
     fake.pc.cpu = &cpu;
     fake.pc.cmos = &cmos;
     fake.pc.disk = &disk;
     cmos.SetExtendedMemoryKb(15360);
     disk.drives[3] = {};  // 8 x 512 x 51200: 201 MB
-  }
-  void TearDown() override {
-    plov::ResetDriveState();
-    ScreenTest::TearDown();
   }
   pc::ProcessorModel cpu{pc::ProcessorModel::Kind::k80386};
   pc::Cmos cmos;
@@ -54,7 +50,7 @@ TEST_F(ComputerInfoFormTest, PresetsFromTheInventory) {
   cpu = pc::ProcessorModel(pc::ProcessorModel::Kind::kCurrentIntel);
   cmos.SetExtendedMemoryKb(65535);  // no configuration memory
   disk.drives.clear();              // no drive C:
-  plov::ResetDriveState();
+  pc::Scoped<plov::DriveState> nothingCached;
   plov::PresetComputerFields();
   EXPECT_EQ(TheRecord().cpu.view(), "Unknown");
   EXPECT_EQ(TheRecord().memoryMb.view(), "66");

@@ -140,8 +140,6 @@ TEST(PlovModemCall, SearchDialTalkAndHangUp) {
     machine.ports = &ports;
     plov::CommState comm;
     plov::ScopedCommState scopedComm(comm);
-    plov::TimersReset();
-    plov::TheModemSettings() = plov::ModemSettings{};
     {
       host::SerialPorts com(machine);
       ASSERT_TRUE(com.Attach(1, link.string())) << com.problem(1);
@@ -157,7 +155,6 @@ TEST(PlovModemCall, SearchDialTalkAndHangUp) {
       plov::CommClose();
     }
     plov::ReleaseMatchSlots();
-    plov::TimersReset();
   }
   fs::remove_all(dir);
 }
