@@ -70,7 +70,7 @@ int UnsupportedMessage(int16_t protocolType) {
 // After an abort: the waits must work again for the hang-up.
 ResultCode Aborted(bool hangUp) {
   ReportStatus(kLevelMain, 503);
-  abortPending = false;
+  TheSessionFlags().abortPending = false;
   if (hangUp) {
     HangUp(kEscapeSequence);
     CommClose();
@@ -130,9 +130,9 @@ ResultCode SessionCleanup(ResultCode code) {
   TimersReset();
   StatusOutputClose();
   RemoveBreakGuards();
-  sessionActive = false;
-  abortRequested = false;
-  abortPending = false;
+  TheSessionFlags().sessionActive = false;
+  TheSessionFlags().abortRequested = false;
+  TheSessionFlags().abortPending = false;
   return code;
 }
 
@@ -141,15 +141,15 @@ ResultCode RegisterByModem(StatusCallbackFn callback, int16_t maxStatusLevel,
                            int16_t dialAttempts, int16_t connectTimeout, int16_t firstPort,
                            int32_t baudRate, int16_t protocolType, int16_t blockSize,
                            int16_t optionBits) {
-  if (sessionActive) return kResultSessionRunning;
-  sessionActive = true;
+  if (TheSessionFlags().sessionActive) return kResultSessionRunning;
+  TheSessionFlags().sessionActive = true;
 
   buffers.key.reset(new (std::nothrow) KeyBuffer{});
   buffers.portText.reset(new (std::nothrow) PortText{});
   buffers.loginString.reset(new (std::nothrow) LoginBuffer{});
   if (!buffers.key || !buffers.portText || !buffers.loginString) {
     buffers = SessionBuffers{};
-    sessionActive = false;
+    TheSessionFlags().sessionActive = false;
     return kResultNoMemory;
   }
   char* key = buffers.key->text;
@@ -185,7 +185,7 @@ ResultCode RegisterByModem(StatusCallbackFn callback, int16_t maxStatusLevel,
   InstallBreakGuards();
 
   int port = ModemSearch(firstPort, currentRate, optionBits);
-  if (abortRequested) return Aborted(false);
+  if (TheSessionFlags().abortRequested) return Aborted(false);
   if (port == 0) {
     ReportStatus(kLevelMain, 501);
     CommClose();
@@ -196,7 +196,7 @@ ResultCode RegisterByModem(StatusCallbackFn callback, int16_t maxStatusLevel,
 
   int t = DialModem(number, portText, currentRate, dialAttempts, int32_t{connectTimeout} * 100,
                     optionBits & kOptionPulseDial);
-  if (abortRequested) return Aborted(true);
+  if (TheSessionFlags().abortRequested) return Aborted(true);
   if (t == 0) return HangUpAndFail(kResultDialFailed);
 
   ReportStatus(kLevelMain, 121);
@@ -207,7 +207,7 @@ ResultCode RegisterByModem(StatusCallbackFn callback, int16_t maxStatusLevel,
   } else {
     u = LoginExchange(loginString, key, kLoginAttempts, currentRate, requestedRate);
   }
-  if (abortRequested) return Aborted(true);
+  if (TheSessionFlags().abortRequested) return Aborted(true);
   if (u == 0) {
     ReportStatus(kLevelStep, 123);
     return HangUpAndFail(kResultLoginNotVerified);
@@ -220,7 +220,7 @@ ResultCode RegisterByModem(StatusCallbackFn callback, int16_t maxStatusLevel,
   ReportStatus(kLevelStep, 213);
   int16_t v = SendCardFile(dataFilePath, key, kBlockTries, kEncodingPacked, blockSize,
                            BlockTimeout(currentRate, blockSize));
-  if (abortRequested) return Aborted(true);
+  if (TheSessionFlags().abortRequested) return Aborted(true);
   if (v != kResultOk) {
     ReportStatus(kLevelStep, 227);
     ReportStatus(kLevelMain, 303);
