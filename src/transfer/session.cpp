@@ -9,6 +9,7 @@
 #include "modem/dial.h"
 #include "modem/search.h"
 #include "modem/ttrap.h"
+#include "pc/scoped_impl.h"
 #include "serial/comm.h"
 #include "serial/timing.h"
 #include "transfer/block_codec.h"
@@ -19,8 +20,6 @@
 #include "transfer/session_flags.h"
 
 namespace plov {
-
-char customerCode[kCustomerCodeSize] = {};
 
 namespace {
 
@@ -42,7 +41,19 @@ struct SessionBuffers {
   std::unique_ptr<PortText> portText;
   std::unique_ptr<LoginBuffer> loginString;
 };
-SessionBuffers buffers;
+}  // namespace
+
+// The buffers of the session running and the customer code it logs in with.
+struct SessionState {
+  SessionBuffers buffers;
+  char customerCode[kCustomerCodeSize] = {};
+};
+
+namespace {
+
+SessionState& TheSession() {
+  return pc::Scoped<SessionState>::Current();
+}
 
 bool FileExists(const char* path) {
   std::error_code ec;
@@ -114,7 +125,12 @@ int16_t CheckBlockSize(int16_t size) {
   return size;
 }
 
+const char* CustomerCode() {
+  return TheSession().customerCode;
+}
+
 void BuildCustomerCode(const char* logonId) {
+  char(&customerCode)[kCustomerCodeSize] = TheSession().customerCode;
   std::snprintf(customerCode, sizeof customerCode, "%s", kCustomerPrefix);
   ReportStatus(kLevelTrace, 0, "Customer code = %s", customerCode);
   const char* id = logonId != nullptr && logonId[0] != '\0' ? logonId : kNoLogonId;
@@ -125,7 +141,7 @@ void BuildCustomerCode(const char* logonId) {
 }
 
 ResultCode SessionCleanup(ResultCode code) {
-  buffers = SessionBuffers{};
+  TheSession().buffers = SessionBuffers{};
   ReleaseMatchSlots();
   TimersReset();
   StatusOutputClose();
@@ -144,6 +160,7 @@ ResultCode RegisterByModem(StatusCallbackFn callback, int16_t maxStatusLevel,
   if (TheSessionFlags().sessionActive) return kResultSessionRunning;
   TheSessionFlags().sessionActive = true;
 
+  SessionBuffers& buffers = TheSession().buffers;
   buffers.key.reset(new (std::nothrow) KeyBuffer{});
   buffers.portText.reset(new (std::nothrow) PortText{});
   buffers.loginString.reset(new (std::nothrow) LoginBuffer{});
@@ -179,7 +196,7 @@ ResultCode RegisterByModem(StatusCallbackFn callback, int16_t maxStatusLevel,
   SetPlaceholder('S', "");
   SetPlaceholder('A', "0");
   SetPlaceholder('N', "0");
-  SetPlaceholder('I', customerCode);
+  SetPlaceholder('I', CustomerCode());
   SetPlaceholder('W', "");
 
   InstallBreakGuards();
@@ -202,7 +219,7 @@ ResultCode RegisterByModem(StatusCallbackFn callback, int16_t maxStatusLevel,
   ReportStatus(kLevelMain, 121);
   // A logon identifier too long for the login line can't be verified.
   int u = 0;
-  if (FormatLoginString(customerCode, protocolType, blockSize, kLoginVersion, loginString) < 0) {
+  if (FormatLoginString(CustomerCode(), protocolType, blockSize, kLoginVersion, loginString) < 0) {
     ReportStatus(kLevelTrace, 0, "login string too long");
   } else {
     u = LoginExchange(loginString, key, kLoginAttempts, currentRate, requestedRate);
@@ -239,3 +256,5 @@ ResultCode RegisterByModem(StatusCallbackFn callback, int16_t maxStatusLevel,
 }
 
 }  // namespace plov
+
+template class pc::Scoped<plov::SessionState>;
