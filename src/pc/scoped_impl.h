@@ -26,7 +26,9 @@ template <class T>
 T& Scoped<T>::Current() {
   T* installed = current_.load(std::memory_order_acquire);
   if (installed != nullptr) return *installed;
-  static T processDefault;
+  // Never destroyed: I/O threads that the exit handlers stop only late may
+  // still reach it while static objects are torn down.
+  static T& processDefault = *new T();
   return processDefault;
 }
 
