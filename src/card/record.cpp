@@ -2,41 +2,31 @@
 
 #include <cstdio>
 
+#include "pc/scoped_impl.h"
+
 namespace plov {
 
-namespace {
-
-PublisherInfo BuiltInPublisher() {
-  PublisherInfo info{};
-  info.placeholderPhone = "1-800-555-0199";
-  info.nameMarker = "[}]}PrOdUcT nAmE:";
-  info.productName.Set("SKYRIFT");
-  info.publisherName = "Quillmark Productions, Inc.";
-  info.cardTitle = "Electronic Registration Card";
-  info.mailAddressee = "Quillmark Software Registration";
-  info.mailAddress1 = "1250 Harbor Point Drive";
-  info.mailAddress2 = "Port Alder, WA 98370";
-  info.spareText = "YYY";
-  info.logonId.Set("01");
-  info.stripChars = ":,;";
-  return info;
+PublisherInfo::PublisherInfo() {
+  placeholderPhone = "1-800-555-0199";
+  nameMarker = "[}]}PrOdUcT nAmE:";
+  productName.Set("SKYRIFT");
+  publisherName = "Quillmark Productions, Inc.";
+  cardTitle = "Electronic Registration Card";
+  mailAddressee = "Quillmark Software Registration";
+  mailAddress1 = "1250 Harbor Point Drive";
+  mailAddress2 = "Port Alder, WA 98370";
+  spareText = "YYY";
+  logonId.Set("01");
+  stripChars = ":,;";
 }
-
-PublisherInfo publisher = BuiltInPublisher();
-RegistrationRecord record;
-
-}  // namespace
 
 const char* const faxNumber = "(360)-555-0147";
 
 RegistrationRecord& TheRecord() {
-  return record;
+  return pc::Scoped<RegistrationRecord>::Current();
 }
 PublisherInfo& ThePublisher() {
-  return publisher;
-}
-void ResetPublisher() {
-  publisher = BuiltInPublisher();
+  return pc::Scoped<PublisherInfo>::Current();
 }
 
 void FormatPurchaseDate(int year, int month, int day, char out[7]) {
@@ -45,3 +35,6 @@ void FormatPurchaseDate(int year, int month, int day, char out[7]) {
 }
 
 }  // namespace plov
+
+template class pc::Scoped<plov::RegistrationRecord>;
+template class pc::Scoped<plov::PublisherInfo>;

@@ -43,6 +43,9 @@ inline constexpr int kGameTypeCount = 10;  // of gameTypes' 15 positions
 inline constexpr int kPlatformCount = 18;  // of platforms' 20 positions
 
 struct PublisherInfo {
+  // The built-in block: product name "SKYRIFT", logon "01".
+  PublisherInfo();
+
   const char* placeholderPhone;
   const char* nameMarker;
   FixedText<30> productName;
@@ -56,12 +59,9 @@ struct PublisherInfo {
   const char* stripChars;
 };
 
-// The run's one record and publisher block.
+// The run's one record and publisher block (pc::Scoped<T> installs others).
 RegistrationRecord& TheRecord();
 PublisherInfo& ThePublisher();
-
-// Restores the built-in publisher block (product name "SKYRIFT", logon "01").
-void ResetPublisher();
 
 // The publisher's FAX number as the card and the print-success screen show it.
 extern const char* const faxNumber;

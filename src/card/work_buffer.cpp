@@ -3,23 +3,34 @@
 #include <memory>
 #include <new>
 
+#include "pc/scoped_impl.h"
+
 namespace plov {
 
+// The buffer while it is allocated.
+struct WorkBuffer {
+  std::unique_ptr<char[]> buffer;
+};
+
 namespace {
-std::unique_ptr<char[]> buffer;
+std::unique_ptr<char[]>& Buffer() {
+  return pc::Scoped<WorkBuffer>::Current().buffer;
+}
 }  // namespace
 
 bool AllocateWorkBuffer() {
-  if (!buffer) buffer.reset(new (std::nothrow) char[kWorkBufferSize]());
-  return buffer != nullptr;
+  if (!Buffer()) Buffer().reset(new (std::nothrow) char[kWorkBufferSize]());
+  return Buffer() != nullptr;
 }
 
 void ReleaseWorkBuffer() {
-  buffer.reset();
+  Buffer().reset();
 }
 
 char* wbuf() {
-  return buffer.get();
+  return Buffer().get();
 }
 
 }  // namespace plov
+
+template class pc::Scoped<plov::WorkBuffer>;

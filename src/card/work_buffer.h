@@ -7,6 +7,9 @@
 
 namespace plov {
 
+// The process-wide buffer lives in one WorkBuffer (see pc/scoped.h).
+struct WorkBuffer;
+
 inline constexpr size_t kWorkBufferSize = 256;
 
 // False when there is no memory for it. Allocating again keeps the buffer.

@@ -15,6 +15,7 @@
 #include "driver/settings_file.h"
 #include "driver/unique_name.h"
 #include "kit/kit.h"
+#include "pc/scoped_impl.h"
 #include "screens/invitations.h"
 #include "screens/screen.h"
 
@@ -22,9 +23,8 @@ namespace plov {
 
 namespace {
 
-RunState run;
-
 void ReadCounters() {
+  RunState& run = TheRun();
   char value[kStampValueSize] = {};
   RunCounters& c = run.counters;
   c = RunCounters{};
@@ -37,6 +37,7 @@ void ReadCounters() {
 }
 
 void ReadProductName() {
+  RunState& run = TheRun();
   char value[kStampValueSize] = {};
   ReadStamp(run.settingsPath.c_str(), "name", value);
   if (value[0] == '\0' && !run.cardDirectory.empty()) ReadStamp("PLOVCARD.INI", "name", value);
@@ -46,10 +47,11 @@ void ReadProductName() {
 }  // namespace
 
 RunState& TheRun() {
-  return run;
+  return pc::Scoped<RunState>::Current();
 }
 
 void SaveSettings() {
+  RunState& run = TheRun();
   char counts[24];
   std::snprintf(counts, sizeof counts, "%d %d %d", run.counters.runCount, run.counters.doneCount,
                 run.counters.declineCount);
@@ -58,6 +60,7 @@ void SaveSettings() {
 }
 
 int ExitProgram() {
+  RunState& run = TheRun();
   SaveSettings();
   ScreenStop();
   if (run.deleteCardText) std::remove(run.textFilePath.c_str());
@@ -66,6 +69,7 @@ int ExitProgram() {
 }
 
 int RunProgram(int argc, const char* const* argv, const std::function<void()>& attachDevices) {
+  RunState& run = TheRun();
   run = RunState{};
   std::string error;
   switch (ReadOptions(argc, argv, run, &error)) {
@@ -132,3 +136,5 @@ void BuildDialNumber(const char* prefix, char* out, int outSize) {
 }
 
 }  // namespace plov
+
+template class pc::Scoped<plov::RunState>;

@@ -4,15 +4,9 @@
 
 #include "forms/form_window.h"
 #include "forms/forms.h"
+#include "forms/forms_state.h"
 
 namespace plov {
-
-namespace {
-
-// Whether the box being edited was checked when the cursor entered it.
-bool boxWasChecked = false;
-
-}  // namespace
 
 char* MarkText(MarkString marks) {
   RegistrationRecord& r = TheRecord();
@@ -20,16 +14,16 @@ char* MarkText(MarkString marks) {
 }
 
 void CheckBoxEnterAt(char* marks, int index) {
-  boxWasChecked = marks[index] == 'X';
+  TheForms().boxWasChecked = marks[index] == 'X';
   char* shown = kit::CurrentFieldText();
-  shown[0] = boxWasChecked ? 'X' : '_';
+  shown[0] = TheForms().boxWasChecked ? 'X' : '_';
   shown[1] = '\0';
 }
 
 void CheckBoxLeaveAt(char* marks, int index) {
   char* shown = kit::CurrentFieldText();
   if (shown[0] != ' ') return;  // left without Space: nothing changes
-  if (boxWasChecked) {
+  if (TheForms().boxWasChecked) {
     marks[index] = ' ';
     shown[0] = '_';
   } else {

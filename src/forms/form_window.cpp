@@ -4,17 +4,25 @@
 
 #include "card/record.h"
 #include "forms/forms.h"
+#include "forms/forms_state.h"
 #include "kit/kit.h"
+#include "pc/scoped_impl.h"
 
 namespace plov {
 
-int formTopRow = 0;
+FormsState& TheForms() {
+  return pc::Scoped<FormsState>::Current();
+}
+
+int FormTopRow() {
+  return TheForms().topRow;
+}
 
 void OpenFormWindow(int top, int height, int width) {
   int left = 40 - width / 2;
   kit::OpenWindow(kit::kCentreHorizontal, top, left, top + height, left + width, 0, kFormTextAttr,
                   kFormTextAttr);
-  formTopRow = top;
+  TheForms().topRow = top;
   kit::SetShadow(true, 7);
 }
 
@@ -69,3 +77,5 @@ void UpperCaseZip() {
 }
 
 }  // namespace plov
+
+template class pc::Scoped<plov::FormsState>;

@@ -14,7 +14,7 @@ inline constexpr unsigned char kFieldAttr = 0x1E;
 inline constexpr unsigned char kCurrentFieldAttr = 0x71;
 
 // Opens the form window from its top row, height and width (centred across
-// the screen, framed, shadowed) and records formTopRow.
+// the screen, framed, shadowed) and records its top row.
 void OpenFormWindow(int top, int height, int width);
 
 // The two header lines at rows 0 and 1.

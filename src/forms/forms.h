@@ -8,7 +8,7 @@
 namespace plov {
 
 // Top screen row of the form opened last; the pick lists are placed from it.
-extern int formTopRow;
+int FormTopRow();
 
 void PersonalInfoForm();
 void RequiredInfoForm();

@@ -5,6 +5,7 @@
 #include "forms/check_box.h"
 #include "forms/form_window.h"
 #include "forms/forms.h"
+#include "forms/forms_state.h"
 #include "kit/kit.h"
 
 namespace plov {
@@ -16,15 +17,14 @@ constexpr const char* kGameTypeNames[kGameTypeCount] = {
     "Sports", "Simulation", "Fighting",  "Fantasy",      "Other",
 };
 
-std::array<BoxCell, kGameTypeCount> gameTypeCells;
-
 void DeclareGamePreferenceFields() {
   constexpr auto& hooks = kCheckBoxHooks<MarkString::kGameTypes, kGameTypeCount>;
   kit::FormBegin(kFieldAttr, kCurrentFieldAttr, kGameTypeCount + 1);
   for (int i = 0; i < kGameTypeCount; ++i) {
     int row = 3 + i % 5;
     int labelCol = i < 5 ? 5 : 25;
-    DefineCheckBox(row, labelCol, kGameTypeNames[i], gameTypeCells[static_cast<size_t>(i)], i + 1,
+    DefineCheckBox(row, labelCol, kGameTypeNames[i],
+                   TheForms().gameTypeCells[static_cast<size_t>(i)], i + 1,
                    hooks[static_cast<size_t>(i)]);
   }
   WriteLabel(9, 3, "Games purchased in the last month [  ]");
@@ -37,7 +37,7 @@ void DeclareGamePreferenceFields() {
 void GamePreferencesForm() {
   OpenFormWindow(6, 12, 46);
   TheRecord().gameTypes.Blank();
-  for (BoxCell& cell : gameTypeCells) cell = {'_', '\0'};
+  for (BoxCell& cell : TheForms().gameTypeCells) cell = {'_', '\0'};
   WriteFormHeader("What are your favorite types of games?",
                   "Use the space bar to check all that apply.");
   do {

@@ -41,7 +41,7 @@ void PickOnlineService() {
       {"America Online", 'A'}, {"Compuserve", 'C'}, {"Delphi", 'D'},   {"eWorld", 'E'},
       {"GEnie", 'G'},          {"Prodigy", 'P'},    {"Internet", 'I'}, {"None", 'N'},
   };
-  PickListPlace place{formTopRow + 2, 39, formTopRow + 11, 55, false};
+  PickListPlace place{FormTopRow() + 2, 39, FormTopRow() + 11, 55, false};
   int tag = RunPickList(place, kItems, 8);
   FixedText<21>& field = TheRecord().onlineService;
   if (tag >= 1 && tag <= 8) field.Set(kItems[tag - 1].text);
@@ -50,7 +50,7 @@ void PickOnlineService() {
 
 void PickSex() {
   static constexpr PickItem kItems[] = {{"Male", 'M'}, {"Female", 'F'}};
-  PickListPlace place{formTopRow + 15 - 3, 39, formTopRow + 15, 47, false};
+  PickListPlace place{FormTopRow() + 15 - 3, 39, FormTopRow() + 15, 47, false};
   int tag = RunPickList(place, kItems, 2);
   FixedText<6>& field = TheRecord().sex;
   field.Set(tag == 1 ? "Male  " : "Female");
@@ -59,7 +59,7 @@ void PickSex() {
 
 void PickVideoCard() {
   static constexpr PickItem kItems[] = {{"SVGA", 'S'}, {"VGA", 'V'}, {"Unknown", 'U'}};
-  PickListPlace place{formTopRow + 2, 37 + 8, formTopRow + 6, 37 + 16, false};
+  PickListPlace place{FormTopRow() + 2, 37 + 8, FormTopRow() + 6, 37 + 16, false};
   int tag = RunPickList(place, kItems, 3);
   FixedText<7>& field = TheRecord().videoCard;
   if (tag >= 1 && tag <= 3) field.Set(kItems[tag - 1].text);
@@ -71,7 +71,7 @@ void PickGamesPurchased() {
       {"     0", '0'}, {"     1", '1'}, {"     2", '2'}, {"     3", '3'}, {"more than 3", 'M'},
   };
   static constexpr const char* kStored[] = {"0", "1", "2", "3", ">3"};
-  PickListPlace place{formTopRow + 3, 38 + 14, formTopRow + 9, 38 + 26, true};
+  PickListPlace place{FormTopRow() + 3, 38 + 14, FormTopRow() + 9, 38 + 26, true};
   int tag = RunPickList(place, kItems, 5);
   FixedText<2>& field = TheRecord().gamesPurchased;
   if (tag >= 1 && tag <= 5) field.Set(kStored[tag - 1]);

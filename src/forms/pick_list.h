@@ -32,7 +32,7 @@ void ShowChoiceAndMoveOn(const char* recordText);
 template <int K, FixedText<3> RegistrationRecord::*Answer>
 void PickYesNo() {
   static constexpr PickItem kItems[] = {{"Yes", 'Y'}, {"No", 'N'}};
-  PickListPlace place{formTopRow + K - 3, 41, formTopRow + K, 47, false};
+  PickListPlace place{FormTopRow() + K - 3, 41, FormTopRow() + K, 47, false};
   int tag = RunPickList(place, kItems, 2);
   FixedText<3>& field = TheRecord().*Answer;
   field.Set(tag == 1 ? "Yes" : "No ");

@@ -5,6 +5,7 @@
 #include "forms/check_box.h"
 #include "forms/form_window.h"
 #include "forms/forms.h"
+#include "forms/forms_state.h"
 #include "kit/kit.h"
 
 namespace plov {
@@ -17,14 +18,13 @@ constexpr const char* kPlatformNames[kPlatformCount] = {
 };
 constexpr int kPlatformLabelCols[3] = {3, 18, 36};
 
-std::array<BoxCell, kPlatformCount> platformCells;
-
 void DeclarePlatformFields() {
   constexpr auto& hooks = kCheckBoxHooks<MarkString::kPlatforms, kPlatformCount>;
   kit::FormBegin(kFieldAttr, kCurrentFieldAttr, kPlatformCount);
   for (int i = 0; i < kPlatformCount; ++i)
     DefineCheckBox(3 + i % 6, kPlatformLabelCols[i / 6], kPlatformNames[i],
-                   platformCells[static_cast<size_t>(i)], i + 1, hooks[static_cast<size_t>(i)]);
+                   TheForms().platformCells[static_cast<size_t>(i)], i + 1,
+                   hooks[static_cast<size_t>(i)]);
 }
 
 }  // namespace
@@ -32,7 +32,7 @@ void DeclarePlatformFields() {
 void PlatformsForm() {
   OpenFormWindow(6, 11, 52);
   TheRecord().platforms.Blank();
-  for (BoxCell& cell : platformCells) cell = {'_', '\0'};
+  for (BoxCell& cell : TheForms().platformCells) cell = {'_', '\0'};
   WriteFormHeader("Please indicate the computer or game platforms",
                   "that you own.  Check all that apply.");
   do {

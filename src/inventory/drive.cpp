@@ -3,12 +3,11 @@
 #include <cstdint>
 
 #include "pc/pc.h"
+#include "pc/scoped_impl.h"
 
 namespace plov {
 
 namespace {
-
-DriveState driveState;
 
 constexpr int kHalvings = 20;  // dividing by 2^20 bytes
 
@@ -42,11 +41,7 @@ uint8_t DriveNumber(int driveIndex) {
 }  // namespace
 
 DriveState& TheDriveState() {
-  return driveState;
-}
-
-void ResetDriveState() {
-  driveState = DriveState{};
+  return pc::Scoped<DriveState>::Current();
 }
 
 int DeviceType(int driveIndex) {
@@ -137,3 +132,5 @@ int DriveInfo(int driveIndex, int& size) {
 }
 
 }  // namespace plov
+
+template class pc::Scoped<plov::DriveState>;

@@ -20,8 +20,6 @@ struct DriveState {
 };
 
 DriveState& TheDriveState();
-// Forgets the cached drive.
-void ResetDriveState();
 
 // Returns -1 (size untouched) for an index outside 0 to 25, otherwise 0 with
 // size set to the drive's size figure: kilobytes for a floppy drive,

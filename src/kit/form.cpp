@@ -8,7 +8,9 @@
 
 #include "kit/form_field.h"
 #include "kit/kit.h"
+#include "kit/kit_state.h"
 #include "kit/window_stack.h"
+#include "pc/scoped_impl.h"
 
 namespace kit {
 
@@ -26,12 +28,25 @@ struct Form {
   bool lastDefined = false;  // the field declared last joined the form
 };
 
+class Runner;
+
+}  // namespace
+
 // The form being defined, and the one running (a hook may define and run
 // another, which then has its own).
-Form building;
+struct FormState {
+  Form building;
+  Runner* running = nullptr;
+};
 
-class Runner;
-Runner* running = nullptr;
+namespace {
+
+Form& Building() {
+  return pc::Scoped<FormState>::Current().building;
+}
+Runner*& Running() {
+  return pc::Scoped<FormState>::Current().running;
+}
 
 char emptyText[form::kTextCapacity] = {};
 
@@ -328,6 +343,7 @@ int Runner::Run(int startField) {
 }  // namespace
 
 void FormBegin(uint8_t fieldAttr, uint8_t currentAttr, int fieldCount) {
+  Form& building = Building();
   building = Form{};
   building.fieldAttr = fieldAttr;
   building.currentAttr = currentAttr;
@@ -337,6 +353,7 @@ void FormBegin(uint8_t fieldAttr, uint8_t currentAttr, int fieldCount) {
 
 void FieldDefine(int row, int col, char* buffer, const char* picture, unsigned options,
                  int fieldNumber, int startMode) {
+  Form& building = Building();
   (void)startMode;  // fields always start from the buffer's text
   building.lastDefined = false;
   if (static_cast<int>(building.fields.size()) >= building.capacity) return;
@@ -353,32 +370,38 @@ void FieldDefine(int row, int col, char* buffer, const char* picture, unsigned o
 }
 
 void FieldHooks(Hook entry, Hook exit) {
+  Form& building = Building();
   if (!building.lastDefined) return;
   building.fields.back().entry = entry;
   building.fields.back().exit = exit;
 }
 
 void FormKeySource(KeySource source, uint16_t* endKey) {
+  Form& building = Building();
   building.source = source;
   building.endKey = endKey;
 }
 
 int FormRun(int startField) {
+  Form& building = Building();
   if (building.fields.empty()) return 1;
   Runner runner(std::move(building));
   building = Form{};
   // The runner is current for exactly as long as it runs, however it ends.
   struct Current {
     Runner* outer;
-    explicit Current(Runner* r) : outer(running) { running = r; }
-    ~Current() { running = outer; }
+    explicit Current(Runner* r) : outer(Running()) { Running() = r; }
+    ~Current() { Running() = outer; }
   } current(&runner);
   return runner.Run(startField);
 }
 
 char* CurrentFieldText() {
+  Runner* running = Running();
   char* text = running != nullptr ? running->CurrentText() : nullptr;
   return text != nullptr ? text : emptyText;
 }
 
 }  // namespace kit
+
+template class pc::Scoped<kit::FormState>;

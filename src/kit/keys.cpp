@@ -4,8 +4,10 @@
 #include <deque>
 
 #include "kit/kit.h"
+#include "kit/kit_state.h"
 #include "pc/mouse.h"
 #include "pc/pc.h"
+#include "pc/scoped_impl.h"
 
 namespace kit {
 
@@ -13,11 +15,21 @@ namespace {
 // Pushed keys are few (a pick list pushes one or two); the bound only keeps
 // a runaway caller from growing it without end.
 constexpr size_t kPushedLimit = 64;
-std::deque<uint16_t> pushed;
+}  // namespace
+
+// Keys pushed back by the program, next first.
+struct KeyQueue {
+  std::deque<uint16_t> pushed;
+};
+
+namespace {
+std::deque<uint16_t>& Pushed() {
+  return pc::Scoped<KeyQueue>::Current().pushed;
+}
 }  // namespace
 
 void FlushKeys() {
-  pushed.clear();
+  Pushed().clear();
   pc::Pc& machine = pc::ThePc();
   machine.Poll();  // take in what the terminal already holds, then drop it
   if (machine.platform != nullptr) machine.platform->FlushInput();
@@ -25,18 +37,18 @@ void FlushKeys() {
 }
 
 void PushKey(uint16_t code) {
-  if (pushed.size() >= kPushedLimit) pushed.pop_back();
-  pushed.push_front(code);
+  if (Pushed().size() >= kPushedLimit) Pushed().pop_back();
+  Pushed().push_front(code);
 }
 
 bool KeyReady() {
-  return !pushed.empty() || pc::ThePc().KeyWaiting();
+  return !Pushed().empty() || pc::ThePc().KeyWaiting();
 }
 
 uint16_t NextKey() {
-  if (!pushed.empty()) {
-    uint16_t code = pushed.front();
-    pushed.pop_front();
+  if (!Pushed().empty()) {
+    uint16_t code = Pushed().front();
+    Pushed().pop_front();
     return code;
   }
   return pc::ThePc().ReadKey();
@@ -50,3 +62,5 @@ void MoveMouse(int row, int col) {
 }
 
 }  // namespace kit
+
+template class pc::Scoped<kit::KeyQueue>;

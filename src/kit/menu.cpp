@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "kit/kit.h"
+#include "kit/kit_state.h"
 #include "kit/window_stack.h"
 #include "pc/mouse.h"
 #include "pc/pc.h"
+#include "pc/scoped_impl.h"
 
 namespace kit {
 
@@ -36,9 +38,21 @@ struct Menu {
   bool ready = false;
 };
 
-Menu menu;
+}  // namespace
+
+// The menu being built.
+struct MenuState {
+  Menu menu;
+};
+
+namespace {
+
+Menu& TheMenu() {
+  return pc::Scoped<MenuState>::Current().menu;
+}
 
 void DrawItem(const Item& item, bool highlighted) {
+  Menu& menu = TheMenu();
   bool hotDone = false;
   for (size_t i = 0; i < item.label.size(); ++i) {
     uint8_t ch = static_cast<uint8_t>(item.label[i]);
@@ -55,6 +69,7 @@ void DrawItem(const Item& item, bool highlighted) {
 }
 
 int FindHotKey(uint16_t code) {
+  Menu& menu = TheMenu();
   int ch = code & 0xFF;
   if (ch == 0) return -1;
   for (size_t i = 0; i < menu.items.size(); ++i) {
@@ -71,6 +86,7 @@ void RunHook(Hook hook) {
 
 // The item whose label covers a screen cell, or -1.
 int ItemAt(int row, int col) {
+  Menu& menu = TheMenu();
   const Window* window = CurrentWindow();
   if (window == nullptr) return -1;
   for (size_t i = 0; i < menu.items.size(); ++i) {
@@ -109,6 +125,7 @@ int NextKeyOrClick(pc::MouseDriver* mouse) {
 
 void MenuBegin(int top, int left, int bottom, int right, int frameStyle, uint8_t frameAttr,
                uint8_t textAttr, int reserved, int itemCount) {
+  Menu& menu = TheMenu();
   (void)reserved;
   menu = Menu{};
   menu.top = top;
@@ -122,6 +139,7 @@ void MenuBegin(int top, int left, int bottom, int right, int frameStyle, uint8_t
 }
 
 void MenuItem(int row, int col, const char* label, char hotKey, int tag) {
+  Menu& menu = TheMenu();
   if (label == nullptr || static_cast<int>(menu.items.size()) >= menu.capacity) return;
   Item item;
   item.row = row;
@@ -133,6 +151,7 @@ void MenuItem(int row, int col, const char* label, char hotKey, int tag) {
 }
 
 void MenuItemHooks(Hook highlight, Hook leave) {
+  Menu& menu = TheMenu();
   if (menu.items.empty()) return;
   menu.items.back().highlight = highlight;
   menu.items.back().leave = leave;
@@ -140,6 +159,7 @@ void MenuItemHooks(Hook highlight, Hook leave) {
 
 void MenuEnd(int initialTag, int kind, int reserved1, int reserved2, uint8_t itemAttr,
              uint8_t hotKeyAttr, uint8_t disabledAttr, uint8_t barAttr) {
+  Menu& menu = TheMenu();
   (void)reserved1;
   (void)reserved2;
   (void)disabledAttr;  // no item is ever disabled
@@ -152,6 +172,7 @@ void MenuEnd(int initialTag, int kind, int reserved1, int reserved2, uint8_t ite
 }
 
 int MenuRun() {
+  Menu& menu = TheMenu();
   if (!menu.ready || menu.items.empty()) return 0;
   Menu m = menu;  // hooks may build another menu; this run keeps its own
   menu.ready = false;
@@ -229,3 +250,5 @@ int MenuRun() {
 }
 
 }  // namespace kit
+
+template class pc::Scoped<kit::MenuState>;

@@ -6,8 +6,10 @@
 #include <memory>
 
 #include "kit/kit.h"
+#include "kit/kit_state.h"
 #include "kit/window_stack.h"
 #include "pc/pc.h"
+#include "pc/scoped_impl.h"
 
 namespace kit {
 
@@ -20,27 +22,36 @@ struct SavedScreen {
   uint16_t cursorShape;
 };
 
-std::map<int, std::unique_ptr<SavedScreen>> savedScreens;
-int nextHandle = 1;
-bool started = false;
+}  // namespace
 
+// Whether the kit has started the screen, and the whole-screen saves.
+struct ScreenState {
+  std::map<int, std::unique_ptr<SavedScreen>> savedScreens;
+  int nextHandle = 1;
+  bool started = false;
+};
+
+namespace {
+ScreenState& Screens() {
+  return pc::Scoped<ScreenState>::Current();
+}
 }  // namespace
 
 void TcxlInit() {
-  if (started) return;
+  if (Screens().started) return;
   pc::Pc& machine = pc::ThePc();
   const char* reason = "no display";
   if (machine.platform == nullptr || !machine.platform->Start(&reason)) {
     std::fprintf(stderr, "plovcard: cannot start the screen: %s\n", reason);
     std::exit(255);
   }
-  started = true;
+  Screens().started = true;
   ResetWindows();
 }
 
 void TcxlExit() {
-  if (!started) return;
-  started = false;
+  if (!Screens().started) return;
+  Screens().started = false;
   pc::Pc& machine = pc::ThePc();
   if (machine.platform != nullptr) machine.platform->Stop();
 }
@@ -49,21 +60,21 @@ int SaveScreen() {
   const pc::VideoBuffer& v = pc::ThePc().video;
   auto saved = std::make_unique<SavedScreen>(
       SavedScreen{v.cells(), v.cursorRow, v.cursorCol, v.cursorVisible, v.cursorShape});
-  int handle = nextHandle++;
-  savedScreens[handle] = std::move(saved);
+  int handle = Screens().nextHandle++;
+  Screens().savedScreens[handle] = std::move(saved);
   return handle;
 }
 
 void RestoreScreen(int handle) {
-  auto it = savedScreens.find(handle);
-  if (it == savedScreens.end()) return;
+  auto it = Screens().savedScreens.find(handle);
+  if (it == Screens().savedScreens.end()) return;
   pc::VideoBuffer& v = pc::ThePc().video;
   v.cells() = it->second->cells;
   v.cursorRow = it->second->cursorRow;
   v.cursorCol = it->second->cursorCol;
   v.cursorVisible = it->second->cursorVisible;
   v.cursorShape = it->second->cursorShape;
-  savedScreens.erase(it);
+  Screens().savedScreens.erase(it);
 }
 
 void SetScreenLines(int lines) {
@@ -79,3 +90,5 @@ void FillArea(int top, int left, int bottom, int right, uint8_t ch, uint8_t attr
 }
 
 }  // namespace kit
+
+template class pc::Scoped<kit::ScreenState>;

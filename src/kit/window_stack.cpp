@@ -4,13 +4,21 @@
 #include <memory>
 
 #include "kit/kit.h"
+#include "kit/kit_state.h"
 #include "pc/pc.h"
+#include "pc/scoped_impl.h"
 
 namespace kit {
 
+struct WindowStack {
+  std::vector<std::unique_ptr<Window>> windows;
+};
+
 namespace {
 
-std::vector<std::unique_ptr<Window>> stack;
+std::vector<std::unique_ptr<Window>>& Stack() {
+  return pc::Scoped<WindowStack>::Current().windows;
+}
 
 pc::VideoBuffer& Video() {
   return pc::ThePc().video;
@@ -72,17 +80,17 @@ void DrawFrame(const Window& w) {
 }  // namespace
 
 Window* CurrentWindow() {
-  return stack.empty() ? nullptr : stack.back().get();
+  return Stack().empty() ? nullptr : Stack().back().get();
 }
 int WindowDepth() {
-  return static_cast<int>(stack.size());
+  return static_cast<int>(Stack().size());
 }
 const Window* WindowAt(int index) {
   if (index < 0 || index >= WindowDepth()) return nullptr;
   return stack[static_cast<size_t>(index)].get();
 }
 void ResetWindows() {
-  stack.clear();
+  Stack().clear();
 }
 
 void WriteInterior(int row, int col, uint8_t ch, uint8_t attr) {
@@ -138,7 +146,7 @@ int OpenWindow(int centre, int top, int left, int bottom, int right, int frameSt
   for (int r = w->interiorTop(); r <= w->interiorBottom(); ++r)
     for (int c = w->interiorLeft(); c <= w->interiorRight(); ++c)
       Video().Set(r, c, {' ', textAttr});
-  stack.push_back(std::move(w));
+  Stack().push_back(std::move(w));
   PlaceCursor(0, 0);
   return 0;
 }
@@ -180,9 +188,9 @@ void SetWindowTitle(const char* text, int position, uint8_t attr) {
 }
 
 void CloseWindow() {
-  if (stack.empty()) return;
-  RestoreUnder(*stack.back());
-  stack.pop_back();
+  if (Stack().empty()) return;
+  RestoreUnder(*Stack().back());
+  Stack().pop_back();
 }
 
 void HideCursor() {
@@ -193,3 +201,5 @@ void ShowCursor() {
 }
 
 }  // namespace kit
+
+template class pc::Scoped<kit::WindowStack>;

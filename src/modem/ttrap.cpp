@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "pc/pc.h"
+#include "pc/scoped_impl.h"
 #include "serial/comm.h"
 #include "serial/timing.h"
 #include "transfer/result_codes.h"
@@ -23,8 +24,18 @@ struct MatchSlots {
   std::array<unsigned char, kMatchSlots> last{};
 };
 
-// Kept from the first wait to the end of the session.
-std::unique_ptr<MatchSlots> slots;
+}  // namespace
+
+// The match slots, kept from the first wait to the end of the session.
+struct MatchState {
+  std::unique_ptr<MatchSlots> slots;
+};
+
+namespace {
+
+std::unique_ptr<MatchSlots>& Slots() {
+  return pc::Scoped<MatchState>::Current().slots;
+}
 
 // The two timers of a wait, released on every way out.
 class WaitTimers {
@@ -41,8 +52,8 @@ class WaitTimers {
 
 int ttrap(int32_t timeout, ...) {
   auto window = std::make_unique<std::array<char, kReceiveWindow>>();
-  if (!slots) slots = std::make_unique<MatchSlots>();
-  MatchSlots& m = *slots;
+  if (!Slots()) Slots() = std::make_unique<MatchSlots>();
+  MatchSlots& m = *Slots();
   m = MatchSlots{};
 
   std::bitset<256> lastChars;
@@ -86,7 +97,7 @@ int ttrap(int32_t timeout, ...) {
   int filled = 0;
   pc::Pc& machine = pc::ThePc();
   for (;;) {
-    if (abortPending) return kWaitAborted;
+    if (TheSessionFlags().abortPending) return kWaitAborted;
     bool took = false;
     if (CommRxCount() != 0) {
       took = true;
@@ -157,7 +168,7 @@ int ReadUntil(char* buffer, int16_t& length, char terminator, int32_t timeout, i
   };
   pc::Pc& machine = pc::ThePc();
   for (;;) {
-    if (abortPending) return kWaitAborted;
+    if (TheSessionFlags().abortPending) return kWaitAborted;
     if (timedOut()) return kWaitTimedOut;
     bool took = false;
     while (CommRxCount() != 0) {
@@ -186,11 +197,13 @@ int ReadUntil(char* buffer, int16_t& length, char terminator, int32_t timeout, i
 }
 
 void ReleaseMatchSlots() {
-  slots.reset();
+  Slots().reset();
 }
 
 bool MatchSlotsHeld() {
-  return slots != nullptr;
+  return Slots() != nullptr;
 }
 
 }  // namespace plov
+
+template class pc::Scoped<plov::MatchState>;

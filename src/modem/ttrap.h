@@ -32,6 +32,8 @@ int ReadUntil(char* buffer, int16_t& length, char terminator, int32_t timeout, i
 
 // Gives back the match slots that the first ttrap allocated.
 void ReleaseMatchSlots();
+// The process-wide match slots live in one MatchState (see pc/scoped.h).
+struct MatchState;
 bool MatchSlotsHeld();
 
 }  // namespace plov

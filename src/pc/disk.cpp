@@ -1,15 +1,12 @@
 #include "pc/disk.h"
 
 #include "pc/pc.h"
+#include "pc/scoped_impl.h"
 
 namespace pc {
 
-namespace {
-CriticalError criticalError;
-}
-
 CriticalError& TheCriticalError() {
-  return criticalError;
+  return Scoped<CriticalError>::Current();
 }
 
 uint8_t RaiseCriticalError(Pc& pc, uint8_t driveIndex, uint16_t errorCode) {
@@ -23,3 +20,5 @@ uint8_t RaiseCriticalError(Pc& pc, uint8_t driveIndex, uint16_t errorCode) {
 }
 
 }  // namespace pc
+
+template class pc::Scoped<pc::CriticalError>;

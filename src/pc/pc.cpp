@@ -1,5 +1,7 @@
 #include "pc/pc.h"
 
+#include "pc/scoped_impl.h"
+
 namespace pc {
 
 namespace {
@@ -9,13 +11,6 @@ int TicksToMs(uint32_t ticks) {
   uint64_t ms = (uint64_t{ticks} * 65536000 + 1193179) / 1193180;
   return static_cast<int>(ms > 3600000 ? 3600000 : ms);
 }
-
-Pc& DefaultPc() {
-  static Pc instance;
-  return instance;
-}
-
-Pc* current = nullptr;
 }  // namespace
 
 Pc::Pc() = default;
@@ -85,16 +80,10 @@ void Pc::SetVector(uint8_t number, Vector handler) {
   raised_[number / 64].fetch_and(~(uint64_t{1} << (number % 64)), std::memory_order_acq_rel);
 }
 
+template class Scoped<Pc>;
+
 Pc& ThePc() {
-  return current != nullptr ? *current : DefaultPc();
-}
-
-ScopedPc::ScopedPc(Pc& pc) : previous_(current) {
-  current = &pc;
-}
-
-ScopedPc::~ScopedPc() {
-  current = previous_;
+  return Scoped<Pc>::Current();
 }
 
 }  // namespace pc

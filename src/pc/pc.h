@@ -15,6 +15,7 @@
 #include "pc/clock.h"
 #include "pc/keyboard.h"
 #include "pc/platform.h"
+#include "pc/scoped.h"
 #include "pc/video.h"
 
 namespace pc {
@@ -118,18 +119,10 @@ class InterruptsOff {
   std::lock_guard<std::recursive_mutex> lock_;
 };
 
+// The installed Pc (the one the I/O threads see), or the program's own.
 Pc& ThePc();
 
 // Makes a Pc the process-wide one for the lifetime of this object.
-class ScopedPc {
- public:
-  explicit ScopedPc(Pc& pc);
-  ~ScopedPc();
-  ScopedPc(const ScopedPc&) = delete;
-  ScopedPc& operator=(const ScopedPc&) = delete;
-
- private:
-  Pc* previous_;
-};
+using ScopedPc = Scoped<Pc>;
 
 }  // namespace pc

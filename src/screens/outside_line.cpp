@@ -3,19 +3,26 @@
 #include <cstring>
 
 #include "kit/kit.h"
+#include "pc/scoped_impl.h"
 
 namespace plov {
 
+struct OutsideLineState {
+  // The field's own text: it keeps what was typed for the whole run.
+  char prefix[kOutsideLineDigits + 1] = {};
+  uint16_t endingKey = 0;
+};
+
 namespace {
-// The field's own text: it keeps what was typed for the whole run.
-char outsideLinePrefix[kOutsideLineDigits + 1] = {};
-uint16_t endingKey = 0;
+OutsideLineState& TheOutsideLine() {
+  return pc::Scoped<OutsideLineState>::Current();
+}
 }  // namespace
 
 uint16_t OutsideLineKeyFilter() {
   uint16_t key = kit::NextKey();
   if (key == kit::key::kEscape) {
-    endingKey = kit::key::kEscape;
+    TheOutsideLine().endingKey = kit::key::kEscape;
     return kit::key::kCtrlEnter;
   }
   if (key == kit::key::kUp || key == kit::key::kDown) {
@@ -26,6 +33,7 @@ uint16_t OutsideLineKeyFilter() {
 }
 
 void AskOutsideLine(char* out) {
+  OutsideLineState& state = TheOutsideLine();
   kit::OpenWindow(kit::kCentreHorizontal, 8, 12, 20, 68, 0, 0x1B, 0x1B);
   kit::SetShadow(true, 7);
   kit::PrintAt(1, 2, 0x1B, "Do you dial a special number to get an outside line");
@@ -34,12 +42,14 @@ void AskOutsideLine(char* out) {
   kit::PrintAt(5, 2, 0x1B, "to continue.");
   kit::PrintAt(9, 14, 0x1B, "(Press ENTER to continue.)");
   kit::FormBegin(0x1E, 0x71, 1);
-  kit::FieldDefine(7, 17, outsideLinePrefix, "####################",
+  kit::FieldDefine(7, 17, state.prefix, "####################",
                    kit::kFieldLeftJustify | kit::kFieldCutTrailing, 1, 1);
-  kit::FormKeySource(OutsideLineKeyFilter, &endingKey);
+  kit::FormKeySource(OutsideLineKeyFilter, &state.endingKey);
   kit::FormRun(1);
-  std::memcpy(out, outsideLinePrefix, sizeof outsideLinePrefix);
+  std::memcpy(out, state.prefix, sizeof state.prefix);
   kit::CloseWindow();
 }
 
 }  // namespace plov
+
+template class pc::Scoped<plov::OutsideLineState>;

@@ -6,6 +6,10 @@
 
 namespace plov {
 
+// The typed prefix, kept for the run, and the key that ended the form (see
+// pc/scoped.h).
+struct OutsideLineState;
+
 inline constexpr int kOutsideLineDigits = 20;
 
 // Lets the user edit the prefix (kept for the whole run) and copies it,

@@ -7,12 +7,19 @@
 #include "card/record.h"
 #include "card/work_buffer.h"
 #include "kit/kit.h"
+#include "pc/scoped_impl.h"
 
 namespace plov {
 
-namespace {
 // The copy of the screen as the program found it, from start to stop.
-int savedScreen = 0;
+struct SavedScreenState {
+  int handle = 0;
+};
+
+namespace {
+int& SavedScreen() {
+  return pc::Scoped<SavedScreenState>::Current().handle;
+}
 }  // namespace
 
 void PaintBackground() {
@@ -22,7 +29,7 @@ void PaintBackground() {
 
 void ScreenStart() {
   kit::TcxlInit();
-  savedScreen = kit::SaveScreen();
+  SavedScreen() = kit::SaveScreen();
   kit::MoveMouse(0, 0);
   PaintBackground();
   RegistrationRecord& r = TheRecord();
@@ -38,8 +45,8 @@ void ScreenStart() {
 }
 
 void ScreenStop() {
-  kit::RestoreScreen(savedScreen);
-  savedScreen = 0;
+  kit::RestoreScreen(SavedScreen());
+  SavedScreen() = 0;
   ReleaseWorkBuffer();
   kit::TcxlExit();
 }
@@ -55,3 +62,5 @@ void ShowTitleBanner() {
 }
 
 }  // namespace plov
+
+template class pc::Scoped<plov::SavedScreenState>;

@@ -4,6 +4,9 @@
 
 namespace plov {
 
+// The saved copy of the screen the program found (see pc/scoped.h).
+struct SavedScreenState;
+
 void ScreenStart();
 void ScreenStop();
 void PaintBackground();

@@ -5,15 +5,22 @@
 #include <cstring>
 
 #include "kit/kit.h"
+#include "pc/scoped_impl.h"
 
 namespace plov {
 
+struct StatusWindowState {
+  bool open = false;
+  // How many characters the line shown last had: the next line first blanks
+  // that many. Lines longer than the 65 characters the kept copy holds are
+  // remembered by their length, so their continuation is wiped too.
+  int lastLength = 0;
+};
+
 namespace {
-bool statusWindowOpen = false;
-// How many characters the line shown last had: the next line first blanks
-// that many. Lines longer than the 65 characters the kept copy holds are
-// remembered by their length, so their continuation is wiped too.
-int lastStatusLength = 0;
+StatusWindowState& TheStatusWindow() {
+  return pc::Scoped<StatusWindowState>::Current();
+}
 }  // namespace
 
 void OpenStatusWindow(const char* title, const char* label) {
@@ -23,7 +30,7 @@ void OpenStatusWindow(const char* title, const char* label) {
   kit::PrintAt(1, 10 - static_cast<int>(std::strlen(label)), 0x1E, label);
   kit::PrintAt(3, 16, 0x1B, "Press <ESCAPE> to abort.");
   kit::HideCursor();
-  statusWindowOpen = true;
+  TheStatusWindow().open = true;
 }
 
 void ShowStatus(const char* format, ...) {
@@ -32,17 +39,20 @@ void ShowStatus(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
-  if (!statusWindowOpen) return;
+  StatusWindowState& window = TheStatusWindow();
+  if (!window.open) return;
   kit::MoveCursor(1, 10);
-  for (int i = 0; i < lastStatusLength; ++i) kit::PutChar(' ');
+  for (int i = 0; i < window.lastLength; ++i) kit::PutChar(' ');
   kit::PrintAt(1, 10, 0x1B, line);
-  lastStatusLength = static_cast<int>(std::strlen(line));
+  window.lastLength = static_cast<int>(std::strlen(line));
 }
 
 void CloseStatusWindow() {
   kit::ShowCursor();
   kit::CloseWindow();
-  statusWindowOpen = false;
+  TheStatusWindow().open = false;
 }
 
 }  // namespace plov
+
+template class pc::Scoped<plov::StatusWindowState>;

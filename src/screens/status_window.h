@@ -3,6 +3,9 @@
 
 namespace plov {
 
+// Whether the window is open and the last line's length (see pc/scoped.h).
+struct StatusWindowState;
+
 inline constexpr int kStatusLineMax = 81;
 inline constexpr int kLastStatusKept = 65;
 

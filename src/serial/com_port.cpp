@@ -1,15 +1,12 @@
 #include "serial/com_port.h"
 
+#include "pc/scoped_impl.h"
 #include "serial/comm.h"
 
 namespace plov {
 
-namespace {
-ModemSettings settings;
-}  // namespace
-
 ModemSettings& TheModemSettings() {
-  return settings;
+  return pc::Scoped<ModemSettings>::Current();
 }
 
 uint16_t RateDivisor(int32_t rate) {
@@ -81,3 +78,5 @@ int SetComRate(int32_t rate) {
 }
 
 }  // namespace plov
+
+template class pc::Scoped<plov::ModemSettings>;

@@ -3,13 +3,11 @@
 #include <algorithm>
 
 #include "pc/ports.h"
+#include "pc/scoped_impl.h"
 
 namespace plov {
 
 namespace {
-
-CommState defaultState;
-std::atomic<CommState*> current{nullptr};
 
 constexpr uint16_t kPicMaster = 0x21;
 constexpr uint16_t kPicSlave = 0xA1;
@@ -47,14 +45,7 @@ void TakeOneByte(CommState& s) {
 }  // namespace
 
 CommState& TheComm() {
-  CommState* s = current.load();
-  return s != nullptr ? *s : defaultState;
-}
-
-ScopedCommState::ScopedCommState(CommState& state) : previous_(current.exchange(&state)) {}
-
-ScopedCommState::~ScopedCommState() {
-  current.store(previous_);
+  return pc::Scoped<CommState>::Current();
 }
 
 int CommOpen(uint16_t basePort, uint16_t irq) {
@@ -246,3 +237,5 @@ void CommInterrupt() {
 }
 
 }  // namespace plov
+
+template class pc::Scoped<plov::CommState>;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "pc/pc.h"
+#include "pc/scoped.h"
 
 namespace plov {
 
@@ -52,16 +53,7 @@ struct CommState {
 CommState& TheComm();
 
 // Makes a CommState the process-wide one while this object lives.
-class ScopedCommState {
- public:
-  explicit ScopedCommState(CommState& state);
-  ~ScopedCommState();
-  ScopedCommState(const ScopedCommState&) = delete;
-  ScopedCommState& operator=(const ScopedCommState&) = delete;
-
- private:
-  CommState* previous_;
-};
+using ScopedCommState = pc::Scoped<CommState>;
 
 int CommOpen(uint16_t basePort, uint16_t irq);
 void CommClose();

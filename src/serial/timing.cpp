@@ -1,12 +1,11 @@
 #include "serial/timing.h"
 
 #include "pc/pc.h"
+#include "pc/scoped_impl.h"
 
 namespace plov {
 
 namespace {
-
-TimerState timers;
 
 // A reading that is never -1: a midnight report is answered by reading again.
 uint32_t ReadTicksValid() {
@@ -37,7 +36,7 @@ int32_t ElapsedTicks() {
 }  // namespace
 
 TimerState& TheTimers() {
-  return timers;
+  return pc::Scoped<TimerState>::Current();
 }
 
 int32_t ReadTicks() {
@@ -131,3 +130,5 @@ void DelaySeconds(int16_t seconds) {
 }
 
 }  // namespace plov
+
+template class pc::Scoped<plov::TimerState>;

@@ -32,7 +32,7 @@ bool WriteBlock(const uint8_t* block, int n) {
     ReportStatus(kLevelTrace, 0, "_CommWriteString() wrote %d of %d bytes", w, left);
     block += w;
     left -= w;
-    if (abortPending) return false;
+    if (TheSessionFlags().abortPending) return false;
     DelayMs(kPartialWriteDelayMs);
     w = CommWriteString(block, left);
   }

@@ -11,6 +11,7 @@
 #include "modem/dial.h"
 #include "modem/search.h"
 #include "modem/ttrap.h"
+#include "pc/scoped_impl.h"
 #include "serial/comm.h"
 #include "serial/timing.h"
 #include "transfer/block_sender.h"
@@ -19,8 +20,6 @@
 #include "transfer/session_flags.h"
 
 namespace plov {
-
-char customerCode[kCustomerCodeSize] = {};
 
 namespace {
 
@@ -42,7 +41,19 @@ struct SessionBuffers {
   std::unique_ptr<PortText> portText;
   std::unique_ptr<LoginBuffer> loginString;
 };
-SessionBuffers buffers;
+}  // namespace
+
+// The buffers of the session running and the customer code it logs in with.
+struct SessionState {
+  SessionBuffers buffers;
+  char customerCode[kCustomerCodeSize] = {};
+};
+
+namespace {
+
+SessionState& TheSession() {
+  return pc::Scoped<SessionState>::Current();
+}
 
 bool FileExists(const char* path) {
   std::error_code ec;
@@ -70,7 +81,7 @@ int UnsupportedMessage(int16_t protocolType) {
 // After an abort: the waits must work again for the hang-up.
 ResultCode Aborted(bool hangUp) {
   ReportStatus(kLevelMain, 503);
-  abortPending = false;
+  TheSessionFlags().abortPending = false;
   if (hangUp) {
     HangUp(kEscapeSequence);
     CommClose();
@@ -114,7 +125,12 @@ int16_t CheckBlockSize(int16_t size) {
   return size;
 }
 
+const char* CustomerCode() {
+  return TheSession().customerCode;
+}
+
 void BuildCustomerCode(const char* logonId) {
+  char(&customerCode)[kCustomerCodeSize] = TheSession().customerCode;
   std::snprintf(customerCode, sizeof customerCode, "%s", kCustomerPrefix);
   ReportStatus(kLevelTrace, 0, "Customer code = %s", customerCode);
   const char* id = logonId != nullptr && logonId[0] != '\0' ? logonId : kNoLogonId;
@@ -125,14 +141,14 @@ void BuildCustomerCode(const char* logonId) {
 }
 
 ResultCode SessionCleanup(ResultCode code) {
-  buffers = SessionBuffers{};
+  TheSession().buffers = SessionBuffers{};
   ReleaseMatchSlots();
   TimersReset();
   StatusOutputClose();
   RemoveBreakGuards();
-  sessionActive = false;
-  abortRequested = false;
-  abortPending = false;
+  TheSessionFlags().sessionActive = false;
+  TheSessionFlags().abortRequested = false;
+  TheSessionFlags().abortPending = false;
   return code;
 }
 
@@ -141,15 +157,16 @@ ResultCode RegisterByModem(StatusCallbackFn callback, int16_t maxStatusLevel,
                            int16_t dialAttempts, int16_t connectTimeout, int16_t firstPort,
                            int32_t baudRate, int16_t protocolType, int16_t blockSize,
                            int16_t optionBits) {
-  if (sessionActive) return kResultSessionRunning;
-  sessionActive = true;
+  if (TheSessionFlags().sessionActive) return kResultSessionRunning;
+  TheSessionFlags().sessionActive = true;
 
+  SessionBuffers& buffers = TheSession().buffers;
   buffers.key.reset(new (std::nothrow) KeyBuffer{});
   buffers.portText.reset(new (std::nothrow) PortText{});
   buffers.loginString.reset(new (std::nothrow) LoginBuffer{});
   if (!buffers.key || !buffers.portText || !buffers.loginString) {
     buffers = SessionBuffers{};
-    sessionActive = false;
+    TheSessionFlags().sessionActive = false;
     return kResultNoMemory;
   }
   char* key = buffers.key->text;
@@ -179,13 +196,13 @@ ResultCode RegisterByModem(StatusCallbackFn callback, int16_t maxStatusLevel,
   SetPlaceholder('S', "");
   SetPlaceholder('A', "0");
   SetPlaceholder('N', "0");
-  SetPlaceholder('I', customerCode);
+  SetPlaceholder('I', CustomerCode());
   SetPlaceholder('W', "");
 
   InstallBreakGuards();
 
   int port = ModemSearch(firstPort, currentRate, optionBits);
-  if (abortRequested) return Aborted(false);
+  if (TheSessionFlags().abortRequested) return Aborted(false);
   if (port == 0) {
     ReportStatus(kLevelMain, 501);
     CommClose();
@@ -196,18 +213,18 @@ ResultCode RegisterByModem(StatusCallbackFn callback, int16_t maxStatusLevel,
 
   int t = DialModem(number, portText, currentRate, dialAttempts, int32_t{connectTimeout} * 100,
                     optionBits & kOptionPulseDial);
-  if (abortRequested) return Aborted(true);
+  if (TheSessionFlags().abortRequested) return Aborted(true);
   if (t == 0) return HangUpAndFail(kResultDialFailed);
 
   ReportStatus(kLevelMain, 121);
   // A logon identifier too long for the login line can't be verified.
   int u = 0;
-  if (FormatLoginString(customerCode, protocolType, blockSize, kLoginVersion, loginString) < 0) {
+  if (FormatLoginString(CustomerCode(), protocolType, blockSize, kLoginVersion, loginString) < 0) {
     ReportStatus(kLevelTrace, 0, "login string too long");
   } else {
     u = LoginExchange(loginString, key, kLoginAttempts, currentRate, requestedRate);
   }
-  if (abortRequested) return Aborted(true);
+  if (TheSessionFlags().abortRequested) return Aborted(true);
   if (u == 0) {
     ReportStatus(kLevelStep, 123);
     return HangUpAndFail(kResultLoginNotVerified);
@@ -220,7 +237,7 @@ ResultCode RegisterByModem(StatusCallbackFn callback, int16_t maxStatusLevel,
   ReportStatus(kLevelStep, 213);
   int16_t v = SendCardFile(dataFilePath, key, kBlockTries, kEncodingPacked, blockSize,
                            BlockTimeout(currentRate, blockSize));
-  if (abortRequested) return Aborted(true);
+  if (TheSessionFlags().abortRequested) return Aborted(true);
   if (v != kResultOk) {
     ReportStatus(kLevelStep, 227);
     ReportStatus(kLevelMain, 303);
@@ -239,3 +256,5 @@ ResultCode RegisterByModem(StatusCallbackFn callback, int16_t maxStatusLevel,
 }
 
 }  // namespace plov
+
+template class pc::Scoped<plov::SessionState>;

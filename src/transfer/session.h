@@ -26,8 +26,11 @@ inline constexpr int16_t kOptionFirstPortOnly = 1;
 inline constexpr int16_t kOptionMouseIrqPorts = 2;
 inline constexpr int16_t kOptionPulseDial = 4;
 
-// "058" and the logon identifier up to its first blank ("NO_ID" when empty).
-extern char customerCode[kCustomerCodeSize];
+// "058" and the logon identifier up to its first blank ("NO_ID" when empty),
+// as BuildCustomerCode left it. It and the session's buffers live in one
+// process-wide SessionState (see pc/scoped.h).
+const char* CustomerCode();
+struct SessionState;
 
 ResultCode RegisterByModem(StatusCallbackFn callback, int16_t maxStatusLevel,
                            const char* dataFilePath, const char* number, const char* logonId,
@@ -46,7 +49,7 @@ int16_t CheckFirstPort(int16_t port);
 int32_t CheckBaudRate(int32_t rate);
 int16_t CheckProtocolType(int16_t type);
 int16_t CheckBlockSize(int16_t size);
-// Fills customerCode from a logon identifier.
+// Fills the customer code from a logon identifier.
 void BuildCustomerCode(const char* logonId);
 
 }  // namespace plov

@@ -1,15 +1,20 @@
 #include "transfer/session_flags.h"
 
+#include "pc/scoped_impl.h"
+
 namespace plov {
 
-bool sessionActive = false;
-bool abortRequested = false;
-bool abortPending = false;
+SessionFlags& TheSessionFlags() {
+  return pc::Scoped<SessionFlags>::Current();
+}
 
 void RequestAbort() {
-  if (abortRequested) return;
-  abortRequested = true;
-  abortPending = true;
+  SessionFlags& flags = TheSessionFlags();
+  if (flags.abortRequested) return;
+  flags.abortRequested = true;
+  flags.abortPending = true;
 }
 
 }  // namespace plov
+
+template class pc::Scoped<plov::SessionFlags>;

@@ -5,9 +5,14 @@
 
 namespace plov {
 
-extern bool sessionActive;
-extern bool abortRequested;
-extern bool abortPending;
+struct SessionFlags {
+  bool sessionActive = false;
+  bool abortRequested = false;
+  bool abortPending = false;
+};
+
+// The process-wide flags (pc::Scoped<SessionFlags> installs others).
+SessionFlags& TheSessionFlags();
 
 // Called (through the status callback) when the user presses Escape. A
 // second request during the clean-up changes nothing.

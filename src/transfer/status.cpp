@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "pc/scoped_impl.h"
 #include "transfer/session_flags.h"
 
 namespace plov {
@@ -95,7 +96,7 @@ struct Placeholder {
 };
 
 // In the order they are filled in.
-std::array<Placeholder, 10> placeholders{{
+constexpr std::array<Placeholder, 10> kPlaceholders{{
     {'#', 25, {}},
     {'P', 25, {}},
     {'B', 25, {}},
@@ -115,9 +116,22 @@ struct StatusOutput {
   bool codeMode = false;
 };
 
-StatusOutput output;
+}  // namespace
+
+// Where reports go, and the values put into their texts.
+struct StatusState {
+  StatusOutput output;
+  std::array<Placeholder, 10> placeholders = kPlaceholders;
+};
+
+namespace {
+
+StatusState& TheStatus() {
+  return pc::Scoped<StatusState>::Current();
+}
 
 Placeholder* FindPlaceholder(char name) {
+  std::array<Placeholder, 10>& placeholders = TheStatus().placeholders;
   for (Placeholder& p : placeholders) {
     if (p.name == name) return &p;
   }
@@ -127,6 +141,7 @@ Placeholder* FindPlaceholder(char name) {
 }  // namespace
 
 void StatusOutputOpen(int16_t levelLimit, StatusCallbackFn callback) {
+  StatusOutput& output = TheStatus().output;
   output.buffer.reset(new (std::nothrow) char[kStatusMessageBuffer]);
   if (output.buffer) output.buffer[0] = '\0';
   output.callback = callback;
@@ -134,26 +149,31 @@ void StatusOutputOpen(int16_t levelLimit, StatusCallbackFn callback) {
 }
 
 void StatusOutputClose() {
+  StatusOutput& output = TheStatus().output;
   output.limit = 0;
   output.callback = nullptr;
   output.buffer.reset();
 }
 
 void SetStatusCodeMode(int on) {
-  if (sessionActive) return;
+  StatusOutput& output = TheStatus().output;
+  if (TheSessionFlags().sessionActive) return;
   output.codeMode = on != 0;
 }
 
 bool StatusCodeMode() {
+  StatusOutput& output = TheStatus().output;
   return output.codeMode;
 }
 
 const char* StatusOutputText() {
+  StatusOutput& output = TheStatus().output;
   if (output.codeMode || !output.buffer) return "";
   return output.buffer.get();
 }
 
 int ReportStatus(int level, int code, const char* format, ...) {
+  StatusOutput& output = TheStatus().output;
   if (level > output.limit) return 1;
   if (output.codeMode) {
     if (output.callback != nullptr) {
@@ -196,6 +216,7 @@ int LookupStatusMessage(int code, char* buffer) {
 }
 
 void ExpandPlaceholders(char* text) {
+  std::array<Placeholder, 10>& placeholders = TheStatus().placeholders;
   std::array<char, kStatusTextBuffer> work{};
   for (const Placeholder& p : placeholders) {
     char key[3] = {'$', p.name, '\0'};
@@ -228,3 +249,5 @@ const char* PlaceholderValue(char name) {
 }
 
 }  // namespace plov
+
+template class pc::Scoped<plov::StatusState>;

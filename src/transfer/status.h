@@ -9,6 +9,9 @@
 
 namespace plov {
 
+// The process-wide report output and placeholder values (see pc/scoped.h).
+struct StatusState;
+
 inline constexpr int kStatusMessageSlots = 150;
 inline constexpr int kStatusTextMax = 80;  // characters of a finished text
 inline constexpr int kStatusTextBuffer = kStatusTextMax + 1;

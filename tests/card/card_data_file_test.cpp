@@ -8,6 +8,7 @@
 
 #include "card/record.h"
 #include "card/work_buffer.h"
+#include "pc/scoped.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -20,15 +21,9 @@ class CardDataFile : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(plov::AllocateWorkBuffer());
-    TheRecord() = {};
-    plov::ResetPublisher();
     path_ = dir_.File("PLOVAB1234");
   }
-  void TearDown() override {
-    plov::ReleaseWorkBuffer();
-    TheRecord() = {};
-    plov::ResetPublisher();
-  }
+  void TearDown() override { plov::ReleaseWorkBuffer(); }
 
   // The fields of the written line, split on the tabs (line end removed).
   std::vector<std::string> Fields() {
@@ -171,8 +166,10 @@ TEST_F(CardDataFile, WritingAgainReplacesTheEarlierContent) {
   TheRecord().firstName.Set("Someone");
   TheRecord().onlineService.Set("America Online");
   ASSERT_EQ(WriteCardDataFile(path_.c_str()), 0);
-  TheRecord() = {};
-  ASSERT_EQ(WriteCardDataFile(path_.c_str()), 0);
+  {
+    pc::Scoped<plov::RegistrationRecord> blank;
+    ASSERT_EQ(WriteCardDataFile(path_.c_str()), 0);
+  }
   std::string bytes = TempDir::ReadBytes(path_);
   EXPECT_EQ(bytes.find("Someone"), std::string::npos);
   EXPECT_EQ(bytes.find("Online"), std::string::npos);

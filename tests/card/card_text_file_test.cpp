@@ -8,6 +8,7 @@
 #include "card/record.h"
 #include "pc/clock.h"
 #include "support/fake_platform.h"
+#include "pc/scoped.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -21,12 +22,7 @@ const CalendarDate kMarch3rd2001{2001, 3, 3};
 
 class CardTextFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    TheRecord() = {};
-    plov::ResetPublisher();
-    path_ = dir_.File("PLOVCARD.TXT");
-  }
-  void TearDown() override { TheRecord() = {}; }
+  void SetUp() override { path_ = dir_.File("PLOVCARD.TXT"); }
 
   // The written card as lines; every line must end in CR LF.
   std::vector<std::string> Lines() {
@@ -150,7 +146,7 @@ TEST_F(CardTextFile, LabelsStandInTheirColumnsWhateverTheValues) {
   // Long values and an unfilled record must not move a label or a mark.
   for (bool filled : {false, true}) {
     SCOPED_TRACE(filled ? "filled" : "empty");
-    TheRecord() = {};
+    pc::Scoped<plov::RegistrationRecord> blank;
     if (filled) {
       FillTypicalRecord();
       TheRecord().soundCard.Set("A sound card of 21 ch");
@@ -210,7 +206,7 @@ TEST_F(CardTextFile, ZipPhoneAndPurchaseDateShapes) {
     ASSERT_EQ(WriteCardTextFile(path_.c_str(), kMarch3rd2001), 0);
     EXPECT_EQ(Value(27), c.printed) << "date " << c.stored;
   }
-  TheRecord() = {};
+  pc::Scoped<plov::RegistrationRecord> blank;
   ASSERT_EQ(WriteCardTextFile(path_.c_str(), kMarch3rd2001), 0);
   EXPECT_EQ(Value(24), "@") << "the @ stands even with no address";
 }

@@ -208,8 +208,6 @@ TEST_F(PrinterOutput, AFileThatCannotBeReadIsNotPrinted) {
 }
 
 TEST_F(PrinterOutput, PrintCardRewritesTheCardFirst) {
-  plov::TheRecord() = {};
-  plov::ResetPublisher();
   ScriptedPrinter& lpt1 = Attach(0);
   Card("an old card");
   EXPECT_EQ(plov::PrintCard(path_.c_str()), 0);

@@ -20,8 +20,6 @@ using testing_pc::TempDir;
 
 TEST(WrittenFiles, ALinkAtTheDestinationIsReplacedNotFollowed) {
   ASSERT_TRUE(plov::AllocateWorkBuffer());
-  plov::TheRecord() = {};
-  plov::ResetPublisher();
   plov::TheRecord().lastName.Set("Lovelace");
   struct Case {
     const char* name;
@@ -54,8 +52,6 @@ TEST(WrittenFiles, ALinkAtTheDestinationIsReplacedNotFollowed) {
     EXPECT_EQ(dir.Listing(), c.name) << "no copy left behind";
   }
   plov::ReleaseWorkBuffer();
-  plov::TheRecord() = {};
-  plov::ResetPublisher();
 }
 
 }  // namespace

@@ -19,11 +19,7 @@ plov::OptionsOutcome Read(std::vector<const char*> args, plov::RunState& run,
                            error != nullptr ? error : &ignored);
 }
 
-class OptionsTest : public ::testing::Test {
- protected:
-  void SetUp() override { plov::ResetPublisher(); }
-  void TearDown() override { plov::ResetPublisher(); }
-};
+class OptionsTest : public ::testing::Test {};
 
 TEST_F(OptionsTest, OptionLetterIsCaseBlindAndTrailingCharactersAreIgnored) {
   for (const char* f : {"-f", "-F", "-fx"}) {

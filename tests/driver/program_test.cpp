@@ -27,12 +27,6 @@ constexpr uint16_t kD = 0x2064;  // "d": Don't bother me again
 
 class ProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    plov::ResetPublisher();
-    kit::ResetWindows();
-  }
-  void TearDown() override { plov::ResetPublisher(); }
-
   int Run(std::vector<std::string> extra = {}) {
     std::vector<std::string> args = {"plovcard", "-f", dir.path().string()};
     args.insert(args.end(), extra.begin(), extra.end());

@@ -15,11 +15,6 @@ namespace {
 
 class StatusCallbackTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    kit::ResetWindows();
-    plov::abortRequested = plov::abortPending = false;
-  }
-  void TearDown() override { plov::abortRequested = plov::abortPending = false; }
   testing_pc::FakePc fake;
 };
 
@@ -40,14 +35,14 @@ TEST_F(StatusCallbackTest, EscapeAbortsAndLeavesTheKeysBehindIt) {
   fake.pc.keyboard.Push(0x4800);  // Up
   EXPECT_EQ(plov::StatusCallback(0), 0);
   EXPECT_FALSE(fake.pc.keyboard.Waiting()) << "other keys are read and dropped";
-  EXPECT_FALSE(plov::abortRequested);
+  EXPECT_FALSE(plov::TheSessionFlags().abortRequested);
 
   fake.pc.keyboard.Push(0x1E61);
   fake.pc.keyboard.Push(kit::key::kEscape);
   fake.pc.keyboard.Push(0x3062);  // b
   EXPECT_EQ(plov::StatusCallback(0), 27);
-  EXPECT_TRUE(plov::abortRequested);
-  EXPECT_TRUE(plov::abortPending);
+  EXPECT_TRUE(plov::TheSessionFlags().abortRequested);
+  EXPECT_TRUE(plov::TheSessionFlags().abortPending);
   EXPECT_EQ(kit::NextKey(), 0x3062);
 }
 

@@ -153,6 +153,9 @@ TEST_F(ModemRegistration, FormsTypedInTheTerminalReachTheReceiver) {
   Key(tmux, "Enter");
 
   ASSERT_TRUE(tmux.WaitFor("Please choose your preferred registration method:")) << tmux.Capture();
+  // The buttons show once the dialog has dropped the keys typed before it:
+  // a key sent earlier may be dropped with them.
+  ASSERT_TRUE(tmux.WaitFor("Bypass")) << tmux.Capture();
   Key(tmux, "Enter");  // Send
   ASSERT_TRUE(tmux.WaitFor("outside line")) << tmux.Capture();
   Key(tmux, "Enter");
@@ -276,6 +279,9 @@ TEST_F(ModemRegistration, ModemStartedAtTheFailureDialogIsUsedOnRetry) {
   std::string failure;
   ASSERT_TRUE(testing_pc::TypeCompleteCard(tmux, &failure)) << failure;
   ASSERT_TRUE(tmux.WaitFor("Please choose your preferred registration method:")) << tmux.Capture();
+  // The buttons show once the dialog has dropped the keys typed before it:
+  // a key sent earlier may be dropped with them.
+  ASSERT_TRUE(tmux.WaitFor("Bypass")) << tmux.Capture();
   Key(tmux, "Enter");  // Send
   ASSERT_TRUE(tmux.WaitFor("outside line")) << tmux.Capture();
   Key(tmux, "Enter");
@@ -315,6 +321,9 @@ TEST_P(LostAck, RetryLeavesOneRowCountedAsAResend) {
   std::string failure;
   ASSERT_TRUE(testing_pc::TypeCompleteCard(tmux, &failure)) << failure;
   ASSERT_TRUE(tmux.WaitFor("Please choose your preferred registration method:")) << tmux.Capture();
+  // The buttons show once the dialog has dropped the keys typed before it:
+  // a key sent earlier may be dropped with them.
+  ASSERT_TRUE(tmux.WaitFor("Bypass")) << tmux.Capture();
   Key(tmux, "Enter");  // Send
   ASSERT_TRUE(tmux.WaitFor("outside line")) << tmux.Capture();
   Key(tmux, "Enter");

@@ -9,6 +9,7 @@
 #include "pc/cmos.h"
 #include "pc/processor_model.h"
 #include "support/cmos_bus.h"
+#include "pc/scoped.h"
 #include "support/fake_disk.h"
 #include "support/form_screen.h"
 
@@ -30,15 +31,10 @@ class ComputerInfoFormTest : public testing_pc::ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    plov::ResetDriveState();
     fake.pc.cpu = &cpu;
     fake.pc.disk = &disk;
     cmos.SetExtendedMemoryKb(15360);
     disk.drives[3] = {};  // 8 x 512 x 51200: 201 MB
-  }
-  void TearDown() override {
-    plov::ResetDriveState();
-    ScreenTest::TearDown();
   }
   pc::ProcessorModel cpu{pc::ProcessorModel::Kind::k80386};
   testing_pc::CmosOnBus bus{fake.pc};
@@ -55,7 +51,7 @@ TEST_F(ComputerInfoFormTest, PresetsFromTheInventory) {
   cpu = pc::ProcessorModel(pc::ProcessorModel::Kind::kCurrentIntel);
   cmos.SetExtendedMemoryKb(65535);  // no configuration memory
   disk.drives.clear();              // no drive C:
-  plov::ResetDriveState();
+  pc::Scoped<plov::DriveState> nothingCached;
   plov::PresetComputerFields();
   EXPECT_EQ(TheRecord().cpu.view(), "Unknown");
   EXPECT_EQ(TheRecord().memoryMb.view(), "66");

@@ -69,8 +69,6 @@ TEST_F(CupsQueue, PrintsTheCardAsOneRawJobAndReportsARejectingQueue) {
   pc::PrinterBios bios;
   bios.Attach(0, std::make_unique<CupsPrinterLink>("PLOVRAW"));
   fake.pc.printers = &bios;
-  plov::TheRecord() = {};
-  plov::ResetPublisher();
   plov::TheRecord().lastName.Set("Lovelace");
   std::string card = dir_.File("PLOVCARD.TXT");
 
@@ -93,7 +91,6 @@ TEST_F(CupsQueue, PrintsTheCardAsOneRawJobAndReportsARejectingQueue) {
   Run("cupsaccept PLOVRAW");
   EXPECT_EQ(link.Write('\f'), kReady) << "the kept page goes out on the next try";
   EXPECT_EQ(Captured(page.size() + 7), page + "late\r\n\f") << "once, not twice";
-  plov::TheRecord() = {};
 }
 
 TEST_F(CupsQueue, TheDefaultQueueIsTheUsersOrNone) {
@@ -145,8 +142,6 @@ TEST_F(CupsQueue, APdfPrinterGetsTheCardAsLpPrintsItsText) {
   pc::PrinterBios bios;
   bios.Attach(0, std::make_unique<CupsPrinterLink>("PLOVPDF"));
   fake.pc.printers = &bios;
-  plov::TheRecord() = {};
-  plov::ResetPublisher();
   plov::TheRecord().lastName.Set("Lovelace");
   plov::TheRecord().city.Set("London");
   std::string card = dir_.File("PLOVCARD.TXT");
@@ -166,7 +161,6 @@ TEST_F(CupsQueue, APdfPrinterGetsTheCardAsLpPrintsItsText) {
   size_t differing = 0;
   for (size_t i = 0; i < ours.pixels.size(); ++i) differing += ours.pixels[i] != lp.pixels[i];
   EXPECT_LE(differing, ours.pixels.size() / 1000) << "the page differs from lp's";
-  plov::TheRecord() = {};
 }
 
 TEST_F(CupsQueue, AJobTheQueueCancelsIsAPrinterErrorAndThePageIsKept) {

@@ -28,8 +28,6 @@ TEST(FilePrinter, ThePrintedCardIsTheCardTextWithCrAndFormFeed) {
   auto bios =
       host::MakePrinterBios({host::PrinterSetting{host::PrinterSetting::Kind::kFile, out}, {}, {}});
   fake.pc.printers = bios.get();
-  plov::TheRecord() = {};
-  plov::ResetPublisher();
   plov::TheRecord().firstName.Set("Ada");
 
   ASSERT_EQ(plov::PrintCard(card.c_str()), 0);
@@ -38,7 +36,6 @@ TEST(FilePrinter, ThePrintedCardIsTheCardTextWithCrAndFormFeed) {
   EXPECT_EQ(TempDir::ReadBytes(out), page);
   ASSERT_EQ(plov::PrintCard(card.c_str()), 0);
   EXPECT_EQ(TempDir::ReadBytes(out), page + page) << "a second card is appended";
-  plov::TheRecord() = {};
 }
 
 TEST(FilePrinter, AFileThatCannotBeWrittenOrWasRemovedIsAnIoError) {

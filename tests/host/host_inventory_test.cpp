@@ -11,6 +11,7 @@
 #include "inventory/drive.h"
 #include "inventory/memory.h"
 #include "inventory/processor.h"
+#include "pc/scoped.h"
 #include "support/fake_disk.h"
 #include "support/fake_platform.h"
 #include "support/temp_dir.h"
@@ -94,7 +95,6 @@ TEST(HostDisk, DriveInfoOnARealFilesystemAndOnNone) {
 
   host::HostDisk disk(dir.path().string());
   fake.pc.disk = &disk;
-  plov::ResetDriveState();
   int size = -7;
   EXPECT_EQ(plov::DriveInfo(plov::kDriveC, size), 0);
   EXPECT_GE(size, 2);
@@ -104,13 +104,12 @@ TEST(HostDisk, DriveInfoOnARealFilesystemAndOnNone) {
 
   host::HostDisk gone((dir.path() / "missing").string());
   fake.pc.disk = &gone;
-  plov::ResetDriveState();
+  pc::Scoped<plov::DriveState> nothingCached;
   size = -7;
   EXPECT_EQ(plov::DriveInfo(plov::kDriveC, size), 0);
   EXPECT_EQ(size, 0);
   EXPECT_EQ(prompts, 0);
   EXPECT_EQ(fake.pc.GetVector(pc::kCriticalErrorVector), &Prompt);
-  plov::ResetDriveState();
 }
 
 TEST(HostMemory, ExtendedCountAboveTheFirstMegabyteSaturates) {
@@ -158,12 +157,10 @@ TEST(HostDevices, TheHostAnswersTheInventory) {
       intel && leaf0.eax >= 1 ? static_cast<int>((fake.pc.cpu->Cpuid(1).eax >> 8) & 0xF) : 4;
   EXPECT_EQ(plov::DetectProcessorClass(), expected);
 
-  plov::ResetDriveState();
   int size = -7;
   EXPECT_EQ(plov::DriveInfo(plov::kDriveC, size), 0);
   EXPECT_GE(size, 0);
   EXPECT_LE(size, 9999);
-  plov::ResetDriveState();
 }
 
 TEST(HostDevices, TakesEveryDeviceOffThePcAgain) {

@@ -99,12 +99,10 @@ struct HostRig {
     machine.platform = &platform;
     machine.clock = &clock;
     machine.ports = &ports;
-    plov::TimersReset();
   }
   ~HostRig() {
     plov::CommClose();
     plov::ReleaseMatchSlots();
-    plov::TimersReset();
   }
 };
 

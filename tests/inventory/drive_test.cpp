@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pc/scoped.h"
 #include "support/fake_disk.h"
 #include "support/fake_platform.h"
 
@@ -20,12 +21,10 @@ void Prompt() {
 class Drive : public testing::Test {
  protected:
   void SetUp() override {
-    plov::ResetDriveState();
     fake.pc.disk = &disk;
     prompts = 0;
     fake.pc.SetVector(pc::kCriticalErrorVector, Prompt);
   }
-  void TearDown() override { plov::ResetDriveState(); }
 
   FakeDisk::Drive& C() { return disk.drives[3]; }
 
@@ -67,7 +66,7 @@ TEST_F(Drive, SizeFigureByDeviceType) {
                         {9, 2880}, {5, 201},  {3, 0},   {6, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.deviceType);
-    plov::ResetDriveState();
+    pc::Scoped<plov::DriveState> nothingCached;
     C() = {.deviceType = c.deviceType};
     int size = -7;
     EXPECT_EQ(plov::DriveInfo(plov::kDriveC, size), 0);
@@ -90,7 +89,7 @@ TEST_F(Drive, MediaDescriptorWhenTheDeviceRequestFails) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    plov::ResetDriveState();
+    pc::Scoped<plov::DriveState> nothingCached;
     C() = c.drive;
     EXPECT_EQ(plov::MediaIsFixed(plov::kDriveC), c.fixed);
     int size = -7;
@@ -124,7 +123,7 @@ TEST_F(Drive, UnknownDriveCGivesZeroSilently) {
   EXPECT_EQ(plov::DriveInfo(plov::kDriveC, size), 0);
   EXPECT_EQ(size, 0);
   C() = {.notReady = true};
-  plov::ResetDriveState();
+  pc::Scoped<plov::DriveState> nothingCached;
   size = -7;
   EXPECT_EQ(plov::DriveInfo(plov::kDriveC, size), 0);
   EXPECT_EQ(size, 0);
@@ -157,7 +156,7 @@ TEST_F(Drive, SameDriveTwiceAsksDosOnce) {
   EXPECT_EQ(disk.deviceRequests, 3);
 
   // A failed request is not remembered.
-  plov::ResetDriveState();
+  pc::Scoped<plov::DriveState> nothingCached;
   C().deviceRequestWorks = false;
   plov::DriveInfo(plov::kDriveC, size);
   plov::DriveInfo(plov::kDriveC, size);

@@ -206,7 +206,6 @@ uint16_t StreamKey() {
 
 TEST(FormRobustness, TenKilobytesOfKeysOverrunNothing) {
   testing_pc::FakePc fake;
-  kit::ResetWindows();
   kit::OpenWindow(0, 0, 0, 24, 79, 5, 0x1B, 0x1B);
   const uint16_t editing[] = {kInsert,    kHome,   kEnd,    kLeft,          kRight,
                               kBackspace, kDelete, kCtrlT,  kCtrlBackspace, kCtrlLeft,
@@ -248,7 +247,6 @@ TEST(FormRobustness, TenKilobytesOfKeysOverrunNothing) {
     }
   }
   EXPECT_GT(runs, 1);
-  kit::ResetWindows();
 }
 
 }  // namespace

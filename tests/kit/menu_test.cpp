@@ -21,10 +21,7 @@ void CountLeave() {
 
 class MenuTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    kit::ResetWindows();
-    leaves = 0;
-  }
+  void SetUp() override { leaves = 0; }
   // A three-item bar like the method choice; the last item has a leave hook.
   int RunBar() {
     kit::MenuBegin(10, 10, 10, 50, 5, 0x1B, 0x1E, 0, 3);

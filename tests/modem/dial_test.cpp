@@ -119,7 +119,7 @@ TEST_F(DialTest, AbortAndUnusablePortsAndNumbers) {
   int32_t rate = 2400;
   rig.AbortAfter(40);
   EXPECT_EQ(Dial(rate, 3), plov::kWaitAborted);
-  plov::abortPending = false;
+  plov::TheSessionFlags().abortPending = false;
 
   EXPECT_EQ(plov::DialModem("1", "5", rate, 1, 100, 0), 0);
   SerialRig none({2});
@@ -226,7 +226,7 @@ TEST_F(HangUpTest, ModemThatNeverAnswersGetsFiveEscapesThenDtr) {
 }
 
 TEST_F(HangUpTest, AbortDuringHangUpEndsEveryWaitAtOnce) {
-  plov::abortPending = true;
+  plov::TheSessionFlags().abortPending = true;
   int before = rig.fake.platform.idles;
   EXPECT_EQ(plov::HangUp("+++"), 0);
   EXPECT_EQ(StatusTexts().back(), "ERROR - phone is NOT hung up!");

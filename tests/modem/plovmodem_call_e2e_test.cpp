@@ -51,8 +51,6 @@ TEST(PlovModemCall, SearchDialTalkAndHangUp) {
     machine.ports = &ports;
     plov::CommState comm;
     plov::ScopedCommState scopedComm(comm);
-    plov::TimersReset();
-    plov::TheModemSettings() = plov::ModemSettings{};
     {
       host::SerialPorts com(machine);
       ASSERT_TRUE(com.Attach(1, link.string())) << com.problem(1);
@@ -69,7 +67,6 @@ TEST(PlovModemCall, SearchDialTalkAndHangUp) {
       plov::CommClose();
     }
     plov::ReleaseMatchSlots();
-    plov::TimersReset();
   }
 }
 

@@ -136,7 +136,7 @@ TEST_F(TtrapTest, EscapeSeenByTheCallbackEndsTheWait) {
   // The third poll comes two heartbeats in; the wait ends on its next pass.
   EXPECT_GE(idles() - before, 2 * 18);
   EXPECT_LE(idles() - before, 2 * 18 + 1);
-  EXPECT_TRUE(plov::abortRequested);
+  EXPECT_TRUE(plov::TheSessionFlags().abortRequested);
   EXPECT_EQ(plov::ttrap(4500, "OK", kEnd), plov::kWaitAborted) << "until the session clears it";
 }
 

@@ -26,11 +26,6 @@ int sendFailure() {
 
 class DialogTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    plov::ResetPublisher();
-    kit::ResetWindows();
-  }
-  void TearDown() override { plov::ResetPublisher(); }
   testing_pc::FakePc fake;
 };
 

@@ -13,11 +13,6 @@ namespace {
 
 class ScreenTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    plov::ResetPublisher();
-    kit::ResetWindows();
-  }
-  void TearDown() override { plov::ResetPublisher(); }
   testing_pc::FakePc fake;
 };
 

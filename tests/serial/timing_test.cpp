@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pc/scoped.h"
 #include "support/fake_platform.h"
 
 namespace {
@@ -10,8 +11,6 @@ constexpr uint32_t kDay = pc::kTicksPerDay;
 
 struct TimingTest : ::testing::Test {
   testing_pc::FakePc fake;
-  TimingTest() { plov::TimersReset(); }
-  ~TimingTest() override { plov::TimersReset(); }
   pc::ManualClock& clock() { return fake.platform.clock; }
   // Polls slot once per tick until it runs out; the ticks that took.
   int TicksUntilExpired(int slot, int limit = 100000) {
@@ -30,7 +29,7 @@ TEST_F(TimingTest, HundredthsBecomeWholeTicksCappedAtOneHour) {
   };
   for (Case c :
        {Case{100, 18}, {200, 36}, {300, 54}, {4500, 818}, {5, 0}, {100000000, 65543}, {-500, 0}}) {
-    plov::TimersReset();
+    pc::Scoped<plov::TimerState> fresh;
     int slot = plov::TimerStart(c.hundredths);
     ASSERT_EQ(slot, 0);
     EXPECT_EQ(plov::TheTimers().remaining[0], c.ticks) << c.hundredths;

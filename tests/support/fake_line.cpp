@@ -94,28 +94,15 @@ SerialRig::SerialRig(std::initializer_list<int> present) {
       if (l) l->Step();
     }
     if (abortAt_ >= 0 && --abortAt_ <= 0) {
-      plov::abortPending = true;
+      plov::TheSessionFlags().abortPending = true;
       abortAt_ = -1;
     }
   });
-  plov::TimersReset();
-  plov::abortPending = false;
-  plov::abortRequested = false;
-  plov::sessionActive = false;
-  plov::TheModemSettings() = plov::ModemSettings{};
-  plov::SetStatusCodeMode(0);
-  plov::StatusOutputClose();
   StatusLog().clear();
 }
 
 SerialRig::~SerialRig() {
   plov::CommClose();
-  plov::StatusOutputClose();
-  plov::SetStatusCodeMode(0);
-  plov::ReleaseMatchSlots();
-  plov::TimersReset();
-  plov::abortPending = false;
-  plov::abortRequested = false;
   fake.pc.ports = nullptr;
 }
 

@@ -3,7 +3,8 @@
 // the program sends, lets the test (or a responder) schedule bytes to
 // arrive after a number of idles, and on each idle shifts sent bytes out,
 // delivers due bytes and raises the UART's interrupt. A SerialRig puts four
-// UARTs (COM1-COM4) and their lines on a FakePc with a fresh driver state.
+// UARTs (COM1-COM4) and their lines on a FakePc with fresh serial, modem
+// and session state.
 
 #include <array>
 #include <cstdint>
@@ -14,10 +15,15 @@
 #include <utility>
 #include <vector>
 
+#include "modem/ttrap.h"
 #include "pc/ports.h"
+#include "pc/scoped.h"
 #include "pc/uart.h"
+#include "serial/com_port.h"
 #include "serial/comm.h"
+#include "serial/timing.h"
 #include "support/fake_platform.h"
+#include "transfer/session_flags.h"
 #include "transfer/status.h"
 
 namespace testing_pc {
@@ -81,6 +87,13 @@ class SerialRig {
   std::array<std::unique_ptr<pc::Uart8250>, 4> uarts_;
   plov::CommState comm_;
   plov::ScopedCommState scopedComm_{comm_};
+  // Fresh timers, modem settings, match slots, session flags and report
+  // output for each rig, however many a test makes.
+  pc::Scoped<plov::TimerState> timers_;
+  pc::Scoped<plov::ModemSettings> modemSettings_;
+  pc::Scoped<plov::MatchState> matchSlots_;
+  pc::Scoped<plov::SessionFlags> sessionFlags_;
+  pc::Scoped<plov::StatusState> status_;
   int abortAt_ = -1;
 };
 

@@ -28,12 +28,8 @@ inline uint16_t KeyOf(char c) {
 class ScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    kit::ResetWindows();
-    kit::FlushKeys();
-    plov::TheRecord() = plov::RegistrationRecord{};
     fake.platform.onIdle.push_back([this] { OnStarved(); });
   }
-  void TearDown() override { kit::ResetWindows(); }
 
   void Type(std::initializer_list<uint16_t> codes) { fake.platform.Type(codes); }
   void TypeText(std::string_view text) {

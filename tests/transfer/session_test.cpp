@@ -72,9 +72,9 @@ class SessionTest : public ::testing::Test {
     int r = plov::RegisterByModem(TestCallback, 4, path.c_str(), "18005550199", a.logonId.c_str(),
                                   2, 45, a.firstPort, a.baudRate, a.protocolType, a.blockSize, 0);
     // Every way out leaves the session idle and the port closed.
-    EXPECT_FALSE(plov::sessionActive);
-    EXPECT_FALSE(plov::abortRequested);
-    EXPECT_FALSE(plov::abortPending);
+    EXPECT_FALSE(plov::TheSessionFlags().sessionActive);
+    EXPECT_FALSE(plov::TheSessionFlags().abortRequested);
+    EXPECT_FALSE(plov::TheSessionFlags().abortPending);
     EXPECT_FALSE(plov::BreakGuardsInstalled());
     EXPECT_FALSE(plov::MatchSlotsHeld());
     EXPECT_EQ(plov::TheComm().basePort, 0);

@@ -20,17 +20,10 @@ using testing_pc::StatusLog;
 
 struct StatusTest : ::testing::Test {
   StatusTest() {
-    plov::sessionActive = false;
-    plov::SetStatusCodeMode(0);
     StatusLog().clear();
     plov::SetPlaceholder('P', "2");
     plov::SetPlaceholder('B', "2400");
     plov::SetPlaceholder('F', "/tmp/PLOVAB12CD");
-  }
-  ~StatusTest() override {
-    plov::StatusOutputClose();
-    plov::sessionActive = false;
-    plov::SetStatusCodeMode(0);
   }
 };
 
@@ -126,7 +119,7 @@ int16_t SwitchToTextMode(int16_t code) {
 
 TEST_F(StatusTest, CodeModeCannotBeChangedDuringASession) {
   plov::SetStatusCodeMode(1);
-  plov::sessionActive = true;
+  plov::TheSessionFlags().sessionActive = true;
   plov::StatusOutputOpen(4, SwitchToTextMode);
   plov::ReportStatus(1, 107);
   plov::ReportStatus(1, 201);
