@@ -7,8 +7,8 @@
 
 #include "card/record.h"
 #include "pc/clock.h"
-#include "support/fake_platform.h"
 #include "pc/scoped.h"
+#include "support/fake_platform.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "kit/kit.h"
 #include "pc/cmos.h"
 #include "pc/processor_model.h"
-#include "support/cmos_bus.h"
 #include "pc/scoped.h"
+#include "support/cmos_bus.h"
 #include "support/fake_disk.h"
 #include "support/form_screen.h"
 
