@@ -87,7 +87,7 @@ int WindowDepth() {
 }
 const Window* WindowAt(int index) {
   if (index < 0 || index >= WindowDepth()) return nullptr;
-  return stack[static_cast<size_t>(index)].get();
+  return Stack()[static_cast<size_t>(index)].get();
 }
 void ResetWindows() {
   Stack().clear();
