@@ -347,8 +347,8 @@ TEST_P(LostAck, RetryLeavesOneRowCountedAsAResend) {
 INSTANTIATE_TEST_SUITE_P(ModemRegistration, LostAck,
                          ::testing::Values(testing_plov::AckLosingRelay::Loss::kDropTheLine,
                                            testing_plov::AckLosingRelay::Loss::kHoldTheAnswer),
-                         [](const auto& info) {
-                           return info.param == testing_plov::AckLosingRelay::Loss::kDropTheLine
+                         [](const auto& test) {
+                           return test.param == testing_plov::AckLosingRelay::Loss::kDropTheLine
                                       ? "LineDropped"
                                       : "EscapePressed";
                          });
