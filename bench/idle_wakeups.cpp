@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
   std::printf(
       "the card at the invitation, waiting for a key, %.1f s (first screen %zu B, %zu B after)\n",
       wall, first, later);
-  std::printf("voluntary context switches   %ld (%.2f per second)\n", switches, switches / wall);
+  std::printf("voluntary context switches   %ld (%.2f per second)\n", switches,
+              static_cast<double>(switches) / wall);
   std::printf("CPU                          %.3f s (%.3f %%)\n", cpu, 100.0 * cpu / wall);
   return 0;
 }

@@ -315,7 +315,8 @@ int main(int argc, char** argv) {
   std::sort(totals.latencyMs.begin(), totals.latencyMs.end());
   auto percentile = [&](double p) {
     if (totals.latencyMs.empty()) return 0.0;
-    return totals.latencyMs[static_cast<size_t>(p * (totals.latencyMs.size() - 1))];
+    return totals
+        .latencyMs[static_cast<size_t>(p * static_cast<double>(totals.latencyMs.size() - 1))];
   };
   std::printf("engine                        %s\n", postgres ? "PostgreSQL" : "SQLite");
   std::printf("receivers                     %d\n", receivers);

@@ -18,6 +18,7 @@ int main() {
   long switches = bench::VoluntarySwitches(getpid()) - switchesBefore;
   std::printf("ttrap(1000, \"OK\") on a silent pty: result %d\n", result);
   std::printf("wall %.3f s, cpu %.4f s, cpu/wall %.3f %%\n", wall, cpu, 100.0 * cpu / wall);
-  std::printf("voluntary context switches %ld (%.2f per second)\n", switches, switches / wall);
+  std::printf("voluntary context switches %ld (%.2f per second)\n", switches,
+              static_cast<double>(switches) / wall);
   return result == 126 ? 0 : 1;
 }

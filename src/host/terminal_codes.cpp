@@ -158,9 +158,9 @@ TerminalCodes CodesFromTerminfo() {
   // used for the printable ASCII characters only.
   if (const char* rep = RawCap("rep")) {
     std::string form = rep;
-    codes.repeat = [form](const std::string& glyph, int count) -> std::string {
+    codes.repeat = [form](const std::string& glyph, int times) -> std::string {
       if (glyph.size() != 1 || glyph[0] < 0x20 || glyph[0] == 0x7F) return {};
-      return Padded(tiparm(const_cast<char*>(form.c_str()), glyph[0], count));
+      return Padded(tiparm(const_cast<char*>(form.c_str()), glyph[0], times));
     };
   }
   return codes;

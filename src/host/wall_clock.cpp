@@ -10,7 +10,8 @@ pc::TickReading WallClock::Read() {
   tm local{};
   localtime_r(&now.tv_sec, &local);
   long day = static_cast<long>(local.tm_year) * 400 + local.tm_yday;
-  double seconds = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + now.tv_nsec / 1e9;
+  double seconds = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
+                   static_cast<double>(now.tv_nsec) / 1e9;
   // 1193180 / 65536 ticks a second.
   auto ticks = static_cast<uint32_t>(seconds * 1193180.0 / 65536.0);
   if (ticks >= pc::kTicksPerDay) ticks = pc::kTicksPerDay - 1;

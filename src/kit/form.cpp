@@ -246,7 +246,7 @@ void Runner::Handle(uint16_t code) {
     default:
       break;
   }
-  uint8_t ch = code & 0xFF;
+  auto ch = static_cast<uint8_t>(code & 0xFF);
   if (ch == 0 || ch == 0xE0) {
     switch (code & 0xFF00) {
       case key::kUp:

@@ -53,14 +53,14 @@ bool Field::DeleteRange(int from, int to) {
   if (from < 0) from = 0;
   if (to > w) to = w;
   if (from >= to) return false;
-  bool changed = false;
+  bool differs = false;
   for (int i = from; i < w; ++i) {
     int src = i + (to - from);
     char ch = src < w ? text[static_cast<size_t>(src)] : ' ';
-    if (text[static_cast<size_t>(i)] != ch) changed = true;
+    if (text[static_cast<size_t>(i)] != ch) differs = true;
     text[static_cast<size_t>(i)] = ch;
   }
-  return changed;
+  return differs;
 }
 
 bool Field::InsertAt(int pos, char ch) {
@@ -72,12 +72,12 @@ bool Field::InsertAt(int pos, char ch) {
 }
 
 bool Field::BlankFrom(int pos) {
-  bool changed = false;
+  bool differs = false;
   for (int i = pos < 0 ? 0 : pos; i < width(); ++i) {
-    if (text[static_cast<size_t>(i)] != ' ') changed = true;
+    if (text[static_cast<size_t>(i)] != ' ') differs = true;
     text[static_cast<size_t>(i)] = ' ';
   }
-  return changed;
+  return differs;
 }
 
 int Field::EndPosition() const {

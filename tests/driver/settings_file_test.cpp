@@ -119,8 +119,8 @@ TEST_P(SettingsWrite, GivesTheseBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsWrite, testing::ValuesIn(kWriteCases),
-                         [](const testing::TestParamInfo<WriteCase>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<WriteCase>& test) {
+                           return std::string(test.param.name);
                          });
 
 TEST(SettingsFile, EightyCharactersAreWrittenWholeAndReadBackAsSeventyNine) {

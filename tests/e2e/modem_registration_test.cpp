@@ -357,8 +357,8 @@ TEST_P(LostAck, RetryLeavesOneRowCountedAsAResend) {
 INSTANTIATE_TEST_SUITE_P(ModemRegistration, LostAck,
                          ::testing::Values(testing_pc::AckLosingRelay::Loss::kDropTheLine,
                                            testing_pc::AckLosingRelay::Loss::kHoldTheAnswer),
-                         [](const auto& info) {
-                           return info.param == testing_pc::AckLosingRelay::Loss::kDropTheLine
+                         [](const auto& test) {
+                           return test.param == testing_pc::AckLosingRelay::Loss::kDropTheLine
                                       ? "LineDropped"
                                       : "EscapePressed";
                          });

@@ -158,8 +158,8 @@ TEST_P(TerminalCodesTest, EveryScreenReadsRightWithoutPaddingText) {
 INSTANTIATE_TEST_SUITE_P(Entries, TerminalCodesTest,
                          ::testing::Values("xterm-256color", "xterm", "tmux-256color",
                                            "screen-256color", "vt100", "vt220", "linux"),
-                         [](const auto& info) {
-                           std::string name = info.param;
+                         [](const auto& test) {
+                           std::string name = test.param;
                            for (char& c : name)
                              if (c == '-') c = '_';
                            return name;

@@ -51,8 +51,8 @@ TEST_P(Processor, ClassFlagsAndTextWithoutInstructionsItLacks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, Processor, testing::ValuesIn(kProcessors),
-                         [](const testing::TestParamInfo<ProcessorCase>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<ProcessorCase>& test) {
+                           return std::string(test.param.name);
                          });
 
 TEST(Processor, NoProcessorAttachedIsUnknown) {

@@ -111,9 +111,9 @@ TEST_P(PictureTest, TypingAndEditing) {
   EXPECT_EQ(std::string(buffer.canary, 8), "########");
 }
 
-INSTANTIATE_TEST_SUITE_P(Form, PictureTest, ::testing::ValuesIn(kCases), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Form, PictureTest, ::testing::ValuesIn(kCases), [](const auto& test) {
   std::string name;
-  for (const char* p = info.param.name; *p; ++p)
+  for (const char* p = test.param.name; *p; ++p)
     name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
   return name;
 });

@@ -175,10 +175,14 @@ TEST_F(ThreeFieldForm, KeysThatMeanNothingChangeNothing) {
   Define();
   TypeText("ab");
   std::vector<uint16_t> noise = {0x0000, kPgUp, kPgDn};
-  for (int scan = 0x3B; scan <= 0x44; ++scan) noise.push_back(scan << 8);  // F1-F10
-  for (int scan = 0x54; scan <= 0x71; ++scan) noise.push_back(scan << 8);  // with Shift/Ctrl/Alt
-  for (int scan = 0x10; scan <= 0x32; ++scan) noise.push_back(scan << 8);  // Alt+letter
-  for (int scan = 0x78; scan <= 0x83; ++scan) noise.push_back(scan << 8);  // Alt+digit
+  for (int scan = 0x3B; scan <= 0x44; ++scan)
+    noise.push_back(static_cast<uint16_t>(scan << 8));  // F1-F10
+  for (int scan = 0x54; scan <= 0x71; ++scan)
+    noise.push_back(static_cast<uint16_t>(scan << 8));  // with Shift/Ctrl/Alt
+  for (int scan = 0x10; scan <= 0x32; ++scan)
+    noise.push_back(static_cast<uint16_t>(scan << 8));  // Alt+letter
+  for (int scan = 0x78; scan <= 0x83; ++scan)
+    noise.push_back(static_cast<uint16_t>(scan << 8));  // Alt+digit
   const char ctrlMeaning[] = {0x08, 0x12, 0x14, 0x15, 0x19};
   for (int ch = 1; ch < 32; ++ch)  // Ctrl+letters and the rest without a meaning
     if (std::memchr(ctrlMeaning, ch, sizeof ctrlMeaning) == nullptr)

@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "ATDT5550000\r",
                     "ATDT5550000\r\r\nNO CARRIER\r\n"},
         CommandCase{"BusyNumeric", {"ATV0\r"}, "ATDT5550000\r", "ATDT5550000\r7\r"}),
-    [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<CommandCase>& test) { return std::string(test.param.name); });
 
 TEST(PhoneBook, MatchesAllDigitsFirstThenTheNumberAfterTheLastComma) {
   PhoneBook book;
@@ -373,7 +373,7 @@ TEST(ModemNoise, RandomBytesAndEventsKeepTheCallBookkeepingStraight) {
     const unsigned what = random() % 16;
     if (what < 6) {
       std::string bytes;
-      for (unsigned n = 1 + random() % 3; n > 0; --n) bytes += pieces[random() % pieces.size()];
+      for (auto n = 1 + random() % 3; n > 0; --n) bytes += pieces[random() % pieces.size()];
       modem.FromLine(bytes, now);
     } else if (what < 11) {
       now += milliseconds(random() % 1500);
@@ -451,7 +451,7 @@ INSTANTIATE_TEST_SUITE_P(
         EscapeCase{"OtherEscapeCharacter", {"ATS2=45\r"}, {{1000, "---"}}, 1000, true},
         EscapeCase{"PlusIsDataWithOtherEscape", {"ATS2=45\r"}, {{1000, "+++"}}, 1000, false},
         EscapeCase{"EscapeDisabledAbove127", {"ATS2=200\r"}, {{1000, "+++"}}, 1000, false}),
-    [](const testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<EscapeCase>& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace plovmodem

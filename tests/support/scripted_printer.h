@@ -16,7 +16,7 @@ class ScriptedPrinter : public pc::PrinterLink {
  public:
   static constexpr uint8_t kReady = pc::kPrinterNotBusy | pc::kPrinterSelected;
 
-  explicit ScriptedPrinter(uint8_t steady = kReady) : steady(steady) {}
+  explicit ScriptedPrinter(uint8_t status = kReady) : steady(status) {}
 
   uint8_t Init() override {
     ++inits;
