@@ -24,7 +24,7 @@ constexpr double kSeconds = 4.0;
 // Writes text into the pty's far end on a thread of its own, whose CPU is
 // left out of the figures.
 struct Flooder {
-  explicit Flooder(int fd) : fd(fd) {}
+  explicit Flooder(int farEnd) : fd(farEnd) {}
   int fd;
   std::atomic<bool> stop{false};
   std::atomic<pid_t> tid{0};
