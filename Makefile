@@ -2,7 +2,7 @@
 # modem emulator and the receiving system; `make test` runs every test, once
 # in a normal build and once under AddressSanitizer and UBSan, and the tests
 # of the threaded code (serial line, host, modem emulator) under
-# ThreadSanitizer. CI adds CMAKE_OPT=-DPLOV_WERROR=ON. `make install`
+# ThreadSanitizer. CI sets CMAKE_OPT=-DPLOV_WERROR=ON in the environment. `make install`
 # installs the programs under PREFIX (DESTDIR honoured); `make package`
 # builds the Debian package in build/package.
 BUILD     ?= build
