@@ -78,7 +78,10 @@ bool TypeCompleteCard(const TmuxSession& tmux, std::string* failure) {
     return false;
   }
   send("Enter");
-  if (!tmux.WaitFor("Please choose your preferred registration method:")) {
+  // The choice drops keys typed ahead once its text is up; its buttons are
+  // drawn after that, so a key sent once they show is taken.
+  if (!tmux.WaitFor("Please choose your preferred registration method:") ||
+      !tmux.WaitFor("Bypass")) {
     *failure = "no method choice:\n" + tmux.Capture();
     return false;
   }
