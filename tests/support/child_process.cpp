@@ -114,6 +114,11 @@ void ChildProcess::Reaped(int rawStatus) {
   status_ = WIFEXITED(rawStatus) ? WEXITSTATUS(rawStatus) : -1;
 }
 
+bool ChildProcess::WaitUntilReady(const std::function<bool()>& ready, int timeoutMs) {
+  WaitUntil([&] { return ready() || WaitForExit(0) != -1 || !running(); }, timeoutMs);
+  return running() && ready();
+}
+
 int ChildProcess::WaitForExit(int timeoutMs) {
   if (pid_ <= 0) return status_ == kNotStarted ? -1 : status_;
   int raw = 0;

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,9 @@ class ChildProcess {
   // The exit status once the program ends within timeoutMs by itself; -1
   // when it is still running then, or was ended by a signal.
   int WaitForExit(int timeoutMs);
+  // Waits until ready() holds or the program ends, whichever comes first,
+  // for timeoutMs at the most: true when it is ready and still running.
+  bool WaitUntilReady(const std::function<bool()>& ready, int timeoutMs);
   // Waits as long as it takes: the exit status, or -1 after a signal.
   int Wait();
   // SIGTERM without waiting.

@@ -47,13 +47,10 @@ DashboardProcess::DashboardProcess(const std::string& dbPath, std::vector<std::s
   options.stderrPath = logPath_;
   child_ = ChildProcess(args, options);
   // Wait for the page or for the program to give up, whichever comes first.
-  WaitUntil(
-      [&] {
-        return Log().find("page on http://") != std::string::npos || child_.WaitForExit(0) != -1 ||
-               !child_.running();
-      },
-      10000);
-  if (child_.running()) port_ = PagePortFromLog(logPath_, 0);
+  if (child_.WaitUntilReady([&] { return Log().find("page on http://") != std::string::npos; },
+                            10000)) {
+    port_ = PagePortFromLog(logPath_, 0);
+  }
 }
 
 DashboardProcess::~DashboardProcess() {

@@ -38,14 +38,11 @@ RecvProcess::RecvProcess(std::vector<std::string> extraArgs, const std::string& 
   child_ = ChildProcess(args, options);
   // Listening comes first, then the database; ready once both are (or
   // never, when the program gives up).
-  WaitUntil(
-      [&] {
-        return Log().find("taking calls") != std::string::npos || child_.WaitForExit(0) != -1 ||
-               !child_.running();
-      },
-      20000);
+  if (!child_.WaitUntilReady([&] { return Log().find("taking calls") != std::string::npos; },
+                             20000)) {
+    return;
+  }
   std::string log = Log();
-  if (!child_.running() || log.find("taking calls") == std::string::npos) return;
   size_t at = log.find("listening on 127.0.0.1:") + std::strlen("listening on 127.0.0.1:");
   port_ = static_cast<uint16_t>(std::atoi(log.c_str() + at));
 }

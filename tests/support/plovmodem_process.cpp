@@ -2,8 +2,6 @@
 
 #include <filesystem>
 
-#include "support/wait_until.h"
-
 namespace testing_pc {
 
 ModemProcess::ModemProcess(const std::string& linkPath, const std::vector<std::string>& args,
@@ -20,8 +18,7 @@ ModemProcess::ModemProcess(const std::string& linkPath, const std::vector<std::s
     return std::filesystem::is_symlink(linkPath, ignored) &&
            std::filesystem::exists(linkPath, ignored);
   };
-  WaitUntil([&] { return linked() || child_.WaitForExit(0) != -1 || !child_.running(); }, 5000);
-  started_ = child_.running() && linked();
+  started_ = child_.WaitUntilReady(linked, 5000);
 }
 
 }  // namespace testing_pc
