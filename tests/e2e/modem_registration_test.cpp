@@ -277,11 +277,8 @@ TEST_F(ModemRegistration, ModemStartedAtTheFailureDialogIsUsedOnRetry) {
   TmuxSession tmux(CardCommand(""));
   ASSERT_TRUE(tmux.started());
   std::string failure;
+  // Returns once the method choice's buttons are up, so Enter is taken.
   ASSERT_TRUE(testing_pc::TypeCompleteCard(tmux, &failure)) << failure;
-  ASSERT_TRUE(tmux.WaitFor("Please choose your preferred registration method:")) << tmux.Capture();
-  // The buttons show once the dialog has dropped the keys typed before it:
-  // a key sent earlier may be dropped with them.
-  ASSERT_TRUE(tmux.WaitFor("Bypass")) << tmux.Capture();
   Key(tmux, "Enter");  // Send
   ASSERT_TRUE(tmux.WaitFor("outside line")) << tmux.Capture();
   Key(tmux, "Enter");
@@ -319,11 +316,8 @@ TEST_P(LostAck, RetryLeavesOneRowCountedAsAResend) {
   TmuxSession tmux(CardCommand(""));
   ASSERT_TRUE(tmux.started());
   std::string failure;
+  // Returns once the method choice's buttons are up, so Enter is taken.
   ASSERT_TRUE(testing_pc::TypeCompleteCard(tmux, &failure)) << failure;
-  ASSERT_TRUE(tmux.WaitFor("Please choose your preferred registration method:")) << tmux.Capture();
-  // The buttons show once the dialog has dropped the keys typed before it:
-  // a key sent earlier may be dropped with them.
-  ASSERT_TRUE(tmux.WaitFor("Bypass")) << tmux.Capture();
   Key(tmux, "Enter");  // Send
   ASSERT_TRUE(tmux.WaitFor("outside line")) << tmux.Capture();
   Key(tmux, "Enter");

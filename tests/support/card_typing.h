@@ -8,7 +8,9 @@
 
 namespace testing_pc {
 
-// Types the card; false with the reason when a screen did not come.
+// Types the card up to the method choice and returns once its buttons are
+// up (keys sent before then may be dropped); false with the reason when a
+// screen did not come.
 bool TypeCompleteCard(const TmuxSession& tmux, std::string* failure);
 
 // The card data file the typed card must give (one line, CR LF), for the
