@@ -37,15 +37,15 @@ int32_t ConnectSpeed(const char* rest) {
 int AthSequence(int attempt) {
   for (int i = 0; i < kAthTries; ++i) {
     DelayMs(250);
-    ReportStatus(kLevelTrace, 0, "Sending ATH to modem.");
+    ReportStatus(kLevelTrace, kMsgNone, "Sending ATH to modem.");
     SendString("ATH\r");
     int r = ttrap(200, "OK", "NO CARRIER", kEnd);
     if (r == 0 || r == 1) {
-      ReportStatus(kLevelStep, 311);
+      ReportStatus(kLevelStep, kMsgPhoneHungUp);
       return attempt;
     }
   }
-  ReportStatus(kLevelStep, 313);
+  ReportStatus(kLevelStep, kMsgPhoneNotHungUp);
   CommSetDtr(0);
   DelayMs(250);
   CommSetDtr(1);
@@ -61,7 +61,7 @@ int DialModem(const char* number, const char* digit, int32_t& rate, int attempts
   ModemSettings& modem = TheModemSettings();
 
   if (OpenComPort(digit, rate, modem.parity, modem.dataBits, modem.stopBits) != 0) {
-    ReportStatus(kLevelDetail, 100);
+    ReportStatus(kLevelDetail, kMsgCantInitializeCom);
     return 0;
   }
   DelaySeconds(1);
@@ -75,12 +75,12 @@ int DialModem(const char* number, const char* digit, int32_t& rate, int attempts
   int written = std::snprintf(command.get(), kDialCommandBuffer, "%s%s\r", pulse ? "ATDP" : "ATDT",
                               number != nullptr ? number : "");
   if (written < 0 || written >= kDialCommandBuffer) {
-    ReportStatus(kLevelTrace, 0, "Dial string too long.");
+    ReportStatus(kLevelTrace, kMsgNone, "Dial string too long.");
     return 0;
   }
 
   for (int attempt = 1; attempt <= attempts; ++attempt) {
-    ReportStatus(kLevelMain, 107);
+    ReportStatus(kLevelMain, kMsgDialing);
     SendString(command.get());
     int r = ttrap(timeout, "CONNECT", "NO CARRIER", "BUSY", "NO DIAL TONE", kEnd);
     if (r == kWaitAborted) return kWaitAborted;
@@ -95,12 +95,12 @@ int DialModem(const char* number, const char* digit, int32_t& rate, int attempts
         char text[16];
         std::snprintf(text, sizeof text, "%ld", static_cast<long>(speed));
         SetPlaceholder('B', text);
-        ReportStatus(kLevelDetail, 106);
-        if (SetComRate(speed) != 0) ReportStatus(kLevelTrace, 0, "Can't change baud rate!");
+        ReportStatus(kLevelDetail, kMsgSwitchingRate);
+        if (SetComRate(speed) != 0) ReportStatus(kLevelTrace, kMsgNone, "Can't change baud rate!");
       }
       return attempt;
     }
-    ReportStatus(kLevelStep, 111);
+    ReportStatus(kLevelStep, kMsgDialFailed);
     SendString("\r");
     ttrap(100, "NO CARRIER", kEnd);
     DelaySeconds(1);
@@ -111,13 +111,13 @@ int DialModem(const char* number, const char* digit, int32_t& rate, int attempts
 int HangUp(const char* escape) {
   if (escape == nullptr) escape = "";
   if (!TheModemSettings().callConnected) {
-    ReportStatus(kLevelStep, 315);
+    ReportStatus(kLevelStep, kMsgAlreadyHungUp);
     return 1;
   }
   CommSetDtr(0);
   int r = ttrap(200, "OK", "NO CARRIER", kEnd);
   if (r == 0 || r == 1) {
-    ReportStatus(kLevelStep, 305);
+    ReportStatus(kLevelStep, kMsgDtrHungUp);
     CommSetDtr(1);
     return 1;
   }
@@ -125,45 +125,45 @@ int HangUp(const char* escape) {
 
   for (int attempt = 1; attempt <= kHangUpAttempts; ++attempt) {
     DelaySeconds(1);
-    ReportStatus(kLevelDetail, 307);
+    ReportStatus(kLevelDetail, kMsgSendingEscape);
     SendString(escape);
     DelaySeconds(1);
     r = ttrap(300, "NO CARRIER", "OK", escape, kEnd);
     switch (r) {
       case 0:
-        ReportStatus(kLevelDetail, 301);
+        ReportStatus(kLevelDetail, kMsgNoCarrier);
         return attempt;
       case 1:
-        ReportStatus(kLevelDetail, 309);
+        ReportStatus(kLevelDetail, kMsgModemOk);
         return AthSequence(attempt);
       case 2:
-        ReportStatus(kLevelTrace, 0, "We got %s from the modem.", escape);
+        ReportStatus(kLevelTrace, kMsgNone, "We got %s from the modem.", escape);
         return AthSequence(attempt);
       case kWaitTimedOut: {
-        ReportStatus(kLevelTrace, 0, "Timeout waiting for NO CARRIER.");
+        ReportStatus(kLevelTrace, kMsgNone, "Timeout waiting for NO CARRIER.");
         SendString("\r");
         DelayMs(250);
-        ReportStatus(kLevelTrace, 0, "Sending ATH to modem, 2 sec ttrap() follows.");
+        ReportStatus(kLevelTrace, kMsgNone, "Sending ATH to modem, 2 sec ttrap() follows.");
         SendString("ATQ0E1H\r");
         int r2 = ttrap(200, "OK", "NO CARRIER", kEnd);
         if (r2 == 0 || r2 == 1) {
-          ReportStatus(kLevelStep, 311);
+          ReportStatus(kLevelStep, kMsgPhoneHungUp);
           return attempt;
         }
         break;
       }
       case kWaitBadArguments:
-        ReportStatus(kLevelTrace, 0, "ttrap() error.");
+        ReportStatus(kLevelTrace, kMsgNone, "ttrap() error.");
         break;
       default:
-        ReportStatus(kLevelTrace, 0, "DEFAULT TTRAP");
+        ReportStatus(kLevelTrace, kMsgNone, "DEFAULT TTRAP");
         break;
     }
   }
   CommSetDtr(0);
   DelayMs(250);
   CommSetDtr(1);
-  ReportStatus(kLevelStep, 313);
+  ReportStatus(kLevelStep, kMsgPhoneNotHungUp);
   return 0;
 }
 

@@ -64,9 +64,9 @@ int ModemSearch(int firstPort, int32_t& rate, int optionBits) {
   int mouseIrq = 0;
   if (MouseDriverPresent()) {
     mouseIrq = MouseIrq() & 0xFF;
-    ReportStatus(kLevelTrace, 0, "Mouse detected on IRQ%d", mouseIrq);
+    ReportStatus(kLevelTrace, kMsgNone, "Mouse detected on IRQ%d", mouseIrq);
   } else {
-    ReportStatus(kLevelTrace, 0, "No mouse detected.");
+    ReportStatus(kLevelTrace, kMsgNone, "No mouse detected.");
   }
   int lastPort = (optionBits & kSearchFirstPortOnly) ? firstPort : 4;
   for (int port = firstPort; port <= lastPort; ++port) {
@@ -74,11 +74,11 @@ int ModemSearch(int firstPort, int32_t& rate, int optionBits) {
     SetPlaceholder('P', digit);
     if (!(optionBits & kSearchMouseIrqPorts) && port >= 1 && port <= 4 && mouseIrq != 0 &&
         pc::comPortTable[static_cast<size_t>(port - 1)].irq == mouseIrq) {
-      ReportStatus(kLevelTrace, 0, "Skipping port to avoid IRQ conflict.");
+      ReportStatus(kLevelTrace, kMsgNone, "Skipping port to avoid IRQ conflict.");
       continue;
     }
     int r = ProbePort(port, rate, kProbeTimeout);
-    ReportStatus(kLevelTrace, 0, "Finished search on COM%d", port);
+    ReportStatus(kLevelTrace, kMsgNone, "Finished search on COM%d", port);
     if (r == 1) return port;
     if (r == kWaitAborted) return 0;
   }
@@ -94,7 +94,7 @@ int ProbePort(int port, int32_t& rate, int32_t timeout) {
   char digit[2] = {static_cast<char>('0' + port), '\0'};
   if (OpenComPort(digit, modem.searchRates[entry], modem.parity, modem.dataBits, modem.stopBits) !=
       0) {
-    ReportStatus(kLevelDetail, 100);
+    ReportStatus(kLevelDetail, kMsgCantInitializeCom);
     return 0;
   }
   if (timeout == 0) timeout = kProbeTimeout;
@@ -102,9 +102,9 @@ int ProbePort(int port, int32_t& rate, int32_t timeout) {
   for (; modem.searchRates[entry] > 0; ++entry) {
     int32_t entryRate = modem.searchRates[entry];
     SetRatePlaceholder(entryRate);
-    ReportStatus(kLevelStep, 104);
+    ReportStatus(kLevelStep, kMsgLookingForModem);
     if (SetComLine(entryRate, modem.parity, modem.dataBits, modem.stopBits) != 0) {
-      ReportStatus(kLevelDetail, 102);
+      ReportStatus(kLevelDetail, kMsgCantResetCom);
       break;
     }
     int a = SendAndAwait(kProbeCommand, "OK", timeout, kProbeTries);

@@ -66,10 +66,11 @@ int ttrap(int32_t timeout, ...) {
     size_t length = std::strlen(s);
     if (length >= static_cast<size_t>(kMatchSlotSize)) {
       va_end(args);
-      ReportStatus(kLevelTrace, 0, "Error - attempt to copy %d bytes into %d bytes of space.",
+      ReportStatus(kLevelTrace, kMsgNone,
+                   "Error - attempt to copy %d bytes into %d bytes of space.",
                    static_cast<int>(length), kMatchSlotSize);
-      ReportStatus(kLevelTrace, 0, "        the string was >%s<", s);
-      ReportStatus(kLevelTrace, 0, "internal ttrap() error!");
+      ReportStatus(kLevelTrace, kMsgNone, "        the string was >%s<", s);
+      ReportStatus(kLevelTrace, kMsgNone, "internal ttrap() error!");
       return kWaitBadArguments;
     }
     std::memcpy(m.text[count].data(), s, length + 1);
@@ -88,7 +89,7 @@ int ttrap(int32_t timeout, ...) {
   }
   bool codeMode = StatusCodeMode();
   if (codeMode) {
-    ReportStatus(kLevelMain, 0);
+    ReportStatus(kLevelMain, kMsgNone);
     timers.heartbeat = TimerStart(kHeartbeat);
     if (timers.heartbeat < 0) return kWaitTimedOut;
   }
@@ -124,7 +125,7 @@ int ttrap(int32_t timeout, ...) {
       return kWaitTimedOut;
     }
     if (codeMode && TimerExpired(timers.heartbeat) == kTimerExpired) {
-      ReportStatus(kLevelMain, 0);
+      ReportStatus(kLevelMain, kMsgNone);
       timers.heartbeat = TimerStart(kHeartbeat);
     }
     if (!took) machine.Idle(TicksUntilNextTimer());
@@ -189,7 +190,7 @@ int ReadUntil(char* buffer, int16_t& length, char terminator, int32_t timeout, i
       if (++taken % 128 == 1 && timedOut()) return kWaitTimedOut;
     }
     if (TimerExpired(timers.heartbeat) == kTimerExpired) {
-      ReportStatus(kLevelMain, 0);
+      ReportStatus(kLevelMain, kMsgNone);
       timers.heartbeat = TimerStart(kHeartbeat);
     }
     if (!took) machine.Idle(TicksUntilNextTimer());

@@ -29,7 +29,7 @@ bool WriteBlock(const uint8_t* block, int n) {
   int left = n;
   int w = CommWriteString(block, left);
   while (w < left) {
-    ReportStatus(kLevelTrace, 0, "_CommWriteString() wrote %d of %d bytes", w, left);
+    ReportStatus(kLevelTrace, kMsgNone, "_CommWriteString() wrote %d of %d bytes", w, left);
     block += w;
     left -= w;
     if (TheSessionFlags().abortPending) return false;
@@ -42,31 +42,31 @@ bool WriteBlock(const uint8_t* block, int n) {
 // Sends one encoded block and waits for its answer: 0 on ACK, 108 when the
 // tries ran out or a wait failed, 110 when aborted.
 int16_t SendAndConfirm(const uint8_t* block, int n, int tries, int32_t timeout) {
-  ReportStatus(kLevelTrace, 0, "sending a block...");
+  ReportStatus(kLevelTrace, kMsgNone, "sending a block...");
   if (!WriteBlock(block, n)) return kResultAborted;
   int t = tries;
   while (t > 0) {
-    ReportStatus(kLevelTrace, 0, "waiting for ACK/NAK...");
+    ReportStatus(kLevelTrace, kMsgNone, "waiting for ACK/NAK...");
     int r = ttrap(timeout, kAckText, kNakText, kEnd);
     switch (r) {
       case 0:
-        ReportStatus(kLevelTrace, 0, "we got ACKed!");
+        ReportStatus(kLevelTrace, kMsgNone, "we got ACKed!");
         return kResultOk;
       case 1:
-        ReportStatus(kLevelTrace, 0, "we got NAKed!");
+        ReportStatus(kLevelTrace, kMsgNone, "we got NAKed!");
         if (--t > 0) {
-          ReportStatus(kLevelTrace, 0, "re-sending a block...");
+          ReportStatus(kLevelTrace, kMsgNone, "re-sending a block...");
           if (!WriteBlock(block, n)) return kResultAborted;
         }
         break;
       case kWaitTimedOut:
-        ReportStatus(kLevelTrace, 0, "we timed out!");
+        ReportStatus(kLevelTrace, kMsgNone, "we timed out!");
         --t;
         break;
       case kWaitAborted:
         return kResultAborted;
       default:  // -1 and 123
-        ReportStatus(kLevelTrace, 0, "a ttrap error occurred!");
+        ReportStatus(kLevelTrace, kMsgNone, "a ttrap error occurred!");
         return kResultBlockNotAcknowledged;
     }
   }
@@ -82,7 +82,8 @@ int16_t BlockTimeout(int32_t rate, int16_t blockSize) {
 
 int16_t SendCardFile(const char* path, char* key, int tries, int encodingType, int16_t blockSize,
                      int16_t seconds) {
-  ReportStatus(kLevelTrace, 0, "transmission blocksize = %d, timeout = %d", blockSize, seconds);
+  ReportStatus(kLevelTrace, kMsgNone, "transmission blocksize = %d, timeout = %d", blockSize,
+               seconds);
   util::FilePtr file(path != nullptr ? std::fopen(path, "rb") : nullptr);
   if (!file) return kResultFileNotFound;
   const int chunk = ChunkSize(blockSize, encodingType);
@@ -108,25 +109,25 @@ int16_t SendCardFile(const char* path, char* key, int tries, int encodingType, i
     if (std::ferror(file.get())) {
       // A file that cannot be read to its end must not be sent as if it
       // ended there: the receiver would store a cut-off card as complete.
-      ReportStatus(kLevelTrace, 0, "the card data file can't be read");
+      ReportStatus(kLevelTrace, kMsgNone, "the card data file can't be read");
       return kResultFileNotFound;
     }
     if (n > 0 || carried >= 0) {
       // A carried byte is data even when the file has nothing behind it.
       n += offset;
       carried = -1;
-      ReportStatus(kLevelTrace, 0, "we read %d bytes", n);
+      ReportStatus(kLevelTrace, kMsgNone, "we read %d bytes", n);
       if (block[n - 1] == kCtrlZ) {
         int next = std::fgetc(file.get());
         if (std::ferror(file.get())) {
-          ReportStatus(kLevelTrace, 0, "the card data file can't be read");
+          ReportStatus(kLevelTrace, kMsgNone, "the card data file can't be read");
           return kResultFileNotFound;
         }
         if (next != EOF) {
-          ReportStatus(kLevelTrace, 0, "^Z is not at end of file");
+          ReportStatus(kLevelTrace, kMsgNone, "^Z is not at end of file");
           carried = next;
         } else {
-          ReportStatus(kLevelTrace, 0, "eating the ^Z");
+          ReportStatus(kLevelTrace, kMsgNone, "eating the ^Z");
           --n;
         }
       }
@@ -135,7 +136,7 @@ int16_t SendCardFile(const char* path, char* key, int tries, int encodingType, i
       n = 0;
     } else {
       file.reset();
-      ReportStatus(kLevelStep, 225);
+      ReportStatus(kLevelStep, kMsgTransmissionSuccessful);
       return kResultOk;
     }
 
@@ -144,7 +145,7 @@ int16_t SendCardFile(const char* path, char* key, int tries, int encodingType, i
     lastSent = n;
     anySent = true;
     if (EncodeBlock(block, n, key, encodingType) != 0) return kResultNoMemory;
-    ReportStatus(kLevelTrace, 0, "after encryption, length = %d", n);
+    ReportStatus(kLevelTrace, kMsgNone, "after encryption, length = %d", n);
     int16_t r = SendAndConfirm(block.data(), n, tries, timeout);
     if (r != kResultOk) return r;
   }

@@ -20,7 +20,7 @@ int LoginExchange(const char* loginString, char* key, int attempts, int32_t curr
   char line[kLoginLineSize];
   char hex[kKeyBufferSize];
   if (BuildLoginLine(loginString != nullptr ? loginString : "", line, hex) < 0) {
-    ReportStatus(kLevelTrace, 0, "login string too long");
+    ReportStatus(kLevelTrace, kMsgNone, "login string too long");
     key[0] = '\0';
     return 0;
   }
@@ -35,35 +35,35 @@ int LoginExchange(const char* loginString, char* key, int attempts, int32_t curr
       int before = passes++;
       if (before != 0 && attempts % 5 == 0) {
         SetComRate(requestedRate);
-        ReportStatus(kLevelTrace, 0, "%d login errors - Resetting baud rate to %ld baud.", passes,
-                     static_cast<long>(requestedRate));
+        ReportStatus(kLevelTrace, kMsgNone, "%d login errors - Resetting baud rate to %ld baud.",
+                     passes, static_cast<long>(requestedRate));
         currentRate = requestedRate;
       }
     }
     SendString(line);
-    ReportStatus(kLevelDetail, 125);
+    ReportStatus(kLevelDetail, kMsgWaitingForLoginVerification);
     int r = ttrap(kLoginReplyTimeout, kLoginOk.data(), kNakText, "NO CARRIER", kEnd);
     switch (r) {
       case 0:
-        ReportStatus(kLevelStep, 127);
+        ReportStatus(kLevelStep, kMsgLoginVerified);
         return 1;
       case 1:
         if (++naks == kLoginNaksAccepted) {
-          ReportStatus(kLevelStep, 127);
+          ReportStatus(kLevelStep, kMsgLoginVerified);
           return 1;
         }
         break;
       case 2:
-        ReportStatus(kLevelStep, 301);
+        ReportStatus(kLevelStep, kMsgNoCarrier);
         return 0;
       case kWaitAborted:
         return 0;
       case kWaitTimedOut:
-        ReportStatus(kLevelTrace, 0, "we timed out!");
+        ReportStatus(kLevelTrace, kMsgNone, "we timed out!");
         --attempts;
         break;
       default:  // -1 and 123
-        ReportStatus(kLevelTrace, 0, "a ttrap error occurred!");
+        ReportStatus(kLevelTrace, kMsgNone, "a ttrap error occurred!");
         return 0;
     }
   }

@@ -60,27 +60,28 @@ bool FileExists(const char* path) {
   return path != nullptr && std::filesystem::exists(path, ec);
 }
 
-// The "unsupported" message of a protocol number other than PLOV's, or 0.
-int UnsupportedMessage(int16_t protocolType) {
+// The "unsupported" message of a protocol number other than PLOV's, or
+// kMsgNone.
+StatusMessage UnsupportedMessage(int16_t protocolType) {
   switch (protocolType) {
     case kPlovProtocol:
-      return 0;
+      return kMsgNone;
     case 10:
-      return 203;
+      return kMsgAsciiUnsupported;
     case 11:
-      return 205;
+      return kMsgZmodemUnsupported;
     case 12:
-      return 207;
+      return kMsgExt1Unsupported;
     case 13:
-      return 209;
+      return kMsgExt2Unsupported;
     default:
-      return 211;
+      return kMsgProtocolUnsupported;
   }
 }
 
 // After an abort: the waits must work again for the hang-up.
 ResultCode Aborted(bool hangUp) {
-  ReportStatus(kLevelMain, 503);
+  ReportStatus(kLevelMain, kMsgAborting);
   TheSessionFlags().abortPending = false;
   if (hangUp) {
     HangUp(kEscapeSequence);
@@ -132,7 +133,7 @@ const char* CustomerCode() {
 void BuildCustomerCode(const char* logonId) {
   char(&customerCode)[kCustomerCodeSize] = TheSession().customerCode;
   std::snprintf(customerCode, sizeof customerCode, "%s", kCustomerPrefix);
-  ReportStatus(kLevelTrace, 0, "Customer code = %s", customerCode);
+  ReportStatus(kLevelTrace, kMsgNone, "Customer code = %s", customerCode);
   const char* id = logonId != nullptr && logonId[0] != '\0' ? logonId : kNoLogonId;
   size_t prefix = std::strlen(customerCode);
   std::snprintf(customerCode + prefix, sizeof customerCode - prefix, "%s", id);
@@ -204,54 +205,54 @@ ResultCode RegisterByModem(StatusCallbackFn callback, int16_t maxStatusLevel,
   int port = ModemSearch(firstPort, currentRate, optionBits);
   if (TheSessionFlags().abortRequested) return Aborted(false);
   if (port == 0) {
-    ReportStatus(kLevelMain, 501);
+    ReportStatus(kLevelMain, kMsgNoModem);
     CommClose();
     return SessionCleanup(kResultNoModem);
   }
   portText[0] = static_cast<char>('0' + port);
-  ReportStatus(kLevelStep, 108);
+  ReportStatus(kLevelStep, kMsgFoundModem);
 
-  int t = DialModem(number, portText, currentRate, dialAttempts, int32_t{connectTimeout} * 100,
-                    optionBits & kOptionPulseDial);
+  int dialled = DialModem(number, portText, currentRate, dialAttempts,
+                          int32_t{connectTimeout} * 100, optionBits & kOptionPulseDial);
   if (TheSessionFlags().abortRequested) return Aborted(true);
-  if (t == 0) return HangUpAndFail(kResultDialFailed);
+  if (dialled == 0) return HangUpAndFail(kResultDialFailed);
 
-  ReportStatus(kLevelMain, 121);
+  ReportStatus(kLevelMain, kMsgLoggingIn);
   // A logon identifier too long for the login line can't be verified.
-  int u = 0;
+  int loggedIn = 0;
   if (FormatLoginString(CustomerCode(), protocolType, blockSize, kLoginVersion, loginString) < 0) {
-    ReportStatus(kLevelTrace, 0, "login string too long");
+    ReportStatus(kLevelTrace, kMsgNone, "login string too long");
   } else {
-    u = LoginExchange(loginString, key, kLoginAttempts, currentRate, requestedRate);
+    loggedIn = LoginExchange(loginString, key, kLoginAttempts, currentRate, requestedRate);
   }
   if (TheSessionFlags().abortRequested) return Aborted(true);
-  if (u == 0) {
-    ReportStatus(kLevelStep, 123);
+  if (loggedIn == 0) {
+    ReportStatus(kLevelStep, kMsgNoLoginVerification);
     return HangUpAndFail(kResultLoginNotVerified);
   }
 
-  ReportStatus(kLevelMain, 201);
-  if (int message = UnsupportedMessage(protocolType); message != 0) {
+  ReportStatus(kLevelMain, kMsgTransmitting);
+  if (StatusMessage message = UnsupportedMessage(protocolType); message != kMsgNone) {
     ReportStatus(kLevelDetail, message);
   }
-  ReportStatus(kLevelStep, 213);
-  int16_t v = SendCardFile(dataFilePath, key, kBlockTries, kEncodingPacked, blockSize,
-                           BlockTimeout(currentRate, blockSize));
+  ReportStatus(kLevelStep, kMsgPlovProtocol);
+  int16_t sent = SendCardFile(dataFilePath, key, kBlockTries, kEncodingPacked, blockSize,
+                              BlockTimeout(currentRate, blockSize));
   if (TheSessionFlags().abortRequested) return Aborted(true);
-  if (v != kResultOk) {
-    ReportStatus(kLevelStep, 227);
-    ReportStatus(kLevelMain, 303);
+  if (sent != kResultOk) {
+    ReportStatus(kLevelStep, kMsgTransmissionFailed);
+    ReportStatus(kLevelMain, kMsgHangingUp);
     HangUp(kEscapeSequence);
     CommClose();
-    ReportStatus(kLevelMain, 507);
-    return SessionCleanup(v);
+    ReportStatus(kLevelMain, kMsgRegistrationFailed);
+    return SessionCleanup(sent);
   }
 
-  ReportStatus(kLevelMain, 303);
+  ReportStatus(kLevelMain, kMsgHangingUp);
   int hungUp = HangUp(kEscapeSequence);
   CommClose();
   if (hungUp == 0) return SessionCleanup(kResultNotHungUp);
-  ReportStatus(kLevelMain, 401);
+  ReportStatus(kLevelMain, kMsgRegistrationSuccessful);
   return SessionCleanup(kResultOk);
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 // Status reports of a transmission: a level (1 main steps, 2 sub-steps,
-// 3 details, 4 traces) and a message code. The code picks a text from the
+// 3 details, 4 traces) and a message (StatusMessage). The code picks a text from the
 // status message table; dollar placeholders in it are filled from the
 // current transfer. Each report goes to the program's status callback,
 // either as the bare code (code mode) or as the finished text.
 
 #include <cstdint>
+
+#include "transfer/status_messages.h"
 
 namespace plov {
 
