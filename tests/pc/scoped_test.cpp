@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
 #include "card/record.h"
 #include "driver/run_state.h"
 #include "kit/kit.h"
@@ -74,6 +81,41 @@ TEST(FreshStatePerTest, First) {
 
 TEST(FreshStatePerTest, Second) {
   ExpectCleanThenDirty();
+}
+
+// Every kind of process-wide state the program keeps is one the fresh state
+// installs: a new Scoped<T> in src/ that the fresh state forgot would leak
+// from one test into the next.
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::set<std::string> Matches(const std::string& text, const std::regex& pattern) {
+  std::set<std::string> found;
+  for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it) {
+    std::string name = (*it)[1];
+    if (name.find("::") == std::string::npos) name = "pc::" + name;  // inside namespace pc
+    found.insert(name);
+  }
+  return found;
+}
+
+TEST(FreshStatePerTest, InstallsEveryStateTheProgramKeeps) {
+  const std::filesystem::path root = PLOV_SOURCE_DIR;
+  const std::regex instantiation(R"(template class (?:pc::)?Scoped<([A-Za-z_:]+)>;)");
+  std::set<std::string> kept;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root / "src")) {
+    if (entry.path().extension() != ".cpp") continue;
+    kept.merge(Matches(ReadAll(entry.path()), instantiation));
+  }
+  const std::set<std::string> installed =
+      Matches(ReadAll(root / "tests/support/fresh_state.h"),
+              std::regex(R"(pc::Scoped<([A-Za-z_:]+)> [a-zA-Z]+_;)"));
+  ASSERT_GE(kept.size(), 20u);
+  EXPECT_EQ(kept, installed);
 }
 
 }  // namespace

@@ -98,7 +98,6 @@ SerialRig::SerialRig(std::initializer_list<int> present) {
       abortAt_ = -1;
     }
   });
-  StatusLog().clear();
 }
 
 SerialRig::~SerialRig() {

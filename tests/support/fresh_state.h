@@ -5,7 +5,8 @@
 // timers and modem settings; the match slots, session flags, session buffers
 // and report output; the record, publisher block and work buffer; the run
 // state, drive probe, forms and screens; the kit's windows, menu, form,
-// screen saves and pushed keys. The test programs' main installs one around
+// screen saves and pushed keys; and the tests' own record of status reports
+// (StatusLog) starts empty. The test programs' main installs one around
 // every test, so no test resets state by hand. A test that needs a clean
 // slate part way through installs the one kind it needs (a FreshState made
 // after a test's own ScopedPc would hide that PC).
@@ -26,6 +27,7 @@
 #include "serial/com_port.h"
 #include "serial/comm.h"
 #include "serial/timing.h"
+#include "support/fake_line.h"
 #include "transfer/session.h"
 #include "transfer/session_flags.h"
 #include "transfer/status.h"
@@ -34,7 +36,7 @@ namespace testing_pc {
 
 class FreshState {
  public:
-  FreshState() = default;
+  FreshState() { StatusLog().clear(); }
   FreshState(const FreshState&) = delete;
   FreshState& operator=(const FreshState&) = delete;
 

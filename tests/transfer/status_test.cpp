@@ -20,7 +20,6 @@ using testing_pc::StatusLog;
 
 struct StatusTest : ::testing::Test {
   StatusTest() {
-    StatusLog().clear();
     plov::SetPlaceholder('P', "2");
     plov::SetPlaceholder('B', "2400");
     plov::SetPlaceholder('F', "/tmp/PLOVAB12CD");
