@@ -19,12 +19,7 @@ using namespace kit::key;
 using plov::TheRecord;
 
 // The window spans rows 6-20, columns 14-64; its interior starts at (7, 15).
-int R(int row) {
-  return 7 + row;
-}
-int C(int col) {
-  return 15 + col;
-}
+constexpr testing_pc::WindowInterior kComputerWindow{7, 15};
 
 // The PC the presets are read from: its processor, CMOS RAM and drive C:.
 class ComputerInfoFormTest : public testing_pc::ScreenTest {
@@ -89,7 +84,7 @@ TEST_F(ComputerInfoFormTest, LayoutWithPresetsThenAWalkThroughTheLists) {
 │                                                 │
 └─────────────────────────────────────────────────┘
 )"));
-    EXPECT_EQ(Attr(R(3), C(22)), 0x71);
+    EXPECT_EQ(Attr(kComputerWindow.R(3), kComputerWindow.C(22)), 0x71);
     Type({kTab, kTab});  // on to the video card: its list opens
   });
   AtPause([&] {
@@ -127,9 +122,9 @@ TEST_F(ComputerInfoFormTest, LayoutWithPresetsThenAWalkThroughTheLists) {
     Type({'N'});
   });
   AtPause([&] {
-    EXPECT_EQ(CursorRow(), R(11));
-    EXPECT_EQ(Text(R(7), C(22), 3), "Yes");
-    EXPECT_EQ(Text(R(8), C(22), 3), "No ");
+    EXPECT_EQ(CursorRow(), kComputerWindow.R(11));
+    EXPECT_EQ(Text(kComputerWindow.R(7), kComputerWindow.C(22), 3), "Yes");
+    EXPECT_EQ(Text(kComputerWindow.R(8), kComputerWindow.C(22), 3), "No ");
     Type({kTab});
   });
   AtPause([&] { Type({kEnter}); });

@@ -12,13 +12,7 @@ using namespace kit::key;
 using plov::TheRecord;
 
 // The window spans rows 5-23, columns 12-66; its interior starts at (6, 13).
-constexpr int kTop = 6, kLeft = 13;
-int R(int row) {
-  return kTop + row;
-}
-int C(int col) {
-  return kLeft + col;
-}
+constexpr testing_pc::WindowInterior kPersonalWindow{6, 13};
 
 class PersonalInfoFormTest : public testing_pc::ScreenTest {
  protected:
@@ -68,12 +62,12 @@ TEST_F(PersonalInfoFormTest, OpensWithItsLabelsDefaultsAndTheCursorInTheFirstNam
 │     Date Purchased  [07-04-95]                      │
 └─────────────────────────────────────────────────────┘
 )"));
-    EXPECT_EQ(Attr(R(0), C(2)), 0x1E);
-    EXPECT_EQ(Attr(R(3), C(22)), 0x71);
-    EXPECT_EQ(Attr(R(4), C(22)), 0x1E);
-    EXPECT_EQ(Attr(R(3), C(5)), 0x1B);
-    EXPECT_EQ(CursorRow(), R(3));
-    EXPECT_EQ(CursorCol(), C(22));
+    EXPECT_EQ(Attr(kPersonalWindow.R(0), kPersonalWindow.C(2)), 0x1E);
+    EXPECT_EQ(Attr(kPersonalWindow.R(3), kPersonalWindow.C(22)), 0x71);
+    EXPECT_EQ(Attr(kPersonalWindow.R(4), kPersonalWindow.C(22)), 0x1E);
+    EXPECT_EQ(Attr(kPersonalWindow.R(3), kPersonalWindow.C(5)), 0x1B);
+    EXPECT_EQ(CursorRow(), kPersonalWindow.R(3));
+    EXPECT_EQ(CursorCol(), kPersonalWindow.C(22));
     EXPECT_EQ(Attr(6, 67), 0x07);   // shadow to the right
     EXPECT_EQ(Attr(24, 14), 0x07);  // and below
     Type({kCtrlEnter});
@@ -132,10 +126,11 @@ TEST_F(PersonalInfoFormTest, EscapeOrNAtTheConfirmationShowsTheStoredValuesAgain
   Type({kCtrlEnter});
   AtPause([&] { Type({kEscape}); });
   AtPause([&] {
-    EXPECT_EQ(Text(R(3), C(22), 5), "John ");
-    EXPECT_EQ(Text(R(8), C(33), 10), "62701AB   ");  // upper case once declared again
-    EXPECT_EQ(Text(R(10), C(21), 14), "(555) 123-    ");
-    EXPECT_EQ(CursorRow(), R(3));
+    EXPECT_EQ(Text(kPersonalWindow.R(3), kPersonalWindow.C(22), 5), "John ");
+    EXPECT_EQ(Text(kPersonalWindow.R(8), kPersonalWindow.C(33), 10),
+              "62701AB   ");  // upper case once declared again
+    EXPECT_EQ(Text(kPersonalWindow.R(10), kPersonalWindow.C(21), 14), "(555) 123-    ");
+    EXPECT_EQ(CursorRow(), kPersonalWindow.R(3));
     Type({kCtrlEnter});
   });
   AtPause([&] { Type({'n'}); });
@@ -162,8 +157,8 @@ TEST_F(PersonalInfoFormTest, OnlineServiceListOpensInItsPlaceAndEscapeLeavesTheF
     Type({kEscape});
   });
   AtPause([&] {
-    EXPECT_EQ(Text(R(11), C(22), 7), "Fidonet");
-    EXPECT_EQ(CursorRow(), R(12));  // moved on to the e-mail field
+    EXPECT_EQ(Text(kPersonalWindow.R(11), kPersonalWindow.C(22), 7), "Fidonet");
+    EXPECT_EQ(CursorRow(), kPersonalWindow.R(12));  // moved on to the e-mail field
     EXPECT_TRUE(fake.pc.video.cursorVisible);
     Type({kShiftTab});  // back into the list field: the list again
   });
@@ -172,7 +167,7 @@ TEST_F(PersonalInfoFormTest, OnlineServiceListOpensInItsPlaceAndEscapeLeavesTheF
     Type({kDown, kDown, kEnter});
   });
   AtPause([&] {
-    EXPECT_EQ(CursorRow(), R(12));
+    EXPECT_EQ(CursorRow(), kPersonalWindow.R(12));
     Type({kCtrlEnter, kEnter});
   });
   plov::PersonalInfoForm();
@@ -188,8 +183,8 @@ TEST_F(PersonalInfoFormTest, SexListStoresMaleWithTwoBlanks) {
     Type({'m'});
   });
   AtPause([&] {
-    EXPECT_EQ(Text(R(15), C(22), 6), "Male  ");
-    EXPECT_EQ(CursorRow(), R(16));
+    EXPECT_EQ(Text(kPersonalWindow.R(15), kPersonalWindow.C(22), 6), "Male  ");
+    EXPECT_EQ(CursorRow(), kPersonalWindow.R(16));
     Type({kCtrlEnter, kEnter});
   });
   plov::PersonalInfoForm();

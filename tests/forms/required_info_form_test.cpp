@@ -11,12 +11,7 @@ using namespace kit::key;
 using plov::TheRecord;
 
 // The window spans rows 5-15, columns 12-66; its interior starts at (6, 13).
-int R(int row) {
-  return 6 + row;
-}
-int C(int col) {
-  return 13 + col;
-}
+constexpr testing_pc::WindowInterior kRequiredWindow{6, 13};
 
 void FillRequired() {
   plov::RegistrationRecord& r = TheRecord();
@@ -58,12 +53,16 @@ TEST_F(RequiredInfoFormTest, ShowsWhatTheRecordHoldsWithTheZipInUpperCase) {
   AtPause([&] {
     EXPECT_EQ(Text(5, 12, 2), "\xDA\xC4");
     EXPECT_EQ(Text(15, 12, 1), "\xC0");
-    EXPECT_EQ(Text(R(0), C(2), 49), "The following information is necessary to process");
-    EXPECT_EQ(Text(R(1), C(2), 43), "your registration. Thank you for your help.");
-    EXPECT_EQ(Text(R(4), C(5), 39), "Last name       [Lee                  ]");
-    EXPECT_EQ(Text(R(8), C(5), 39), "State           [OR]  ZIP  [K1A0B1    ]");
-    EXPECT_EQ(CursorRow(), R(3));
-    EXPECT_EQ(CursorCol(), C(22));
+    EXPECT_EQ(Text(kRequiredWindow.R(0), kRequiredWindow.C(2), 49),
+              "The following information is necessary to process");
+    EXPECT_EQ(Text(kRequiredWindow.R(1), kRequiredWindow.C(2), 43),
+              "your registration. Thank you for your help.");
+    EXPECT_EQ(Text(kRequiredWindow.R(4), kRequiredWindow.C(5), 39),
+              "Last name       [Lee                  ]");
+    EXPECT_EQ(Text(kRequiredWindow.R(8), kRequiredWindow.C(5), 39),
+              "State           [OR]  ZIP  [K1A0B1    ]");
+    EXPECT_EQ(CursorRow(), kRequiredWindow.R(3));
+    EXPECT_EQ(CursorCol(), kRequiredWindow.C(22));
     Type({kEnter, kEnter, kEnter, kEnter, kEnter, kEnter, kEnter});
   });
   plov::RequiredInfoForm();
@@ -90,18 +89,18 @@ TEST_F(RequiredInfoFormTest, PunctuationInAnEditedCityHoldsTheCursorUntilRemoved
   TheRecord().city.Set("St. Paul");
   Type({kTab, kTab, kTab, kTab});  // to the city, untouched so far
   AtPause([&] {
-    EXPECT_EQ(Text(R(7), C(22), 8), "St. Paul");
+    EXPECT_EQ(Text(kRequiredWindow.R(7), kRequiredWindow.C(22), 8), "St. Paul");
     Type({kEnd});
     TypeText("s");
     Type({kTab});
   });
   AtPause([&] {
-    EXPECT_EQ(CursorRow(), R(7));
-    EXPECT_EQ(CursorCol(), C(24));  // on the full stop
+    EXPECT_EQ(CursorRow(), kRequiredWindow.R(7));
+    EXPECT_EQ(CursorCol(), kRequiredWindow.C(24));  // on the full stop
     Type({kCtrlEnter});
   });
   AtPause([&] {
-    EXPECT_EQ(CursorCol(), C(24));
+    EXPECT_EQ(CursorCol(), kRequiredWindow.C(24));
     Type({kDelete, kCtrlEnter});
   });
   plov::RequiredInfoForm();

@@ -33,6 +33,7 @@
 #include "serial/com_port.h"
 #include "serial/comm.h"
 #include "serial/timing.h"
+#include "support/list_end.h"
 #include "support/loopback.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
@@ -40,7 +41,7 @@
 
 namespace {
 
-constexpr const char* kEnd = nullptr;
+using testing_pc::kEnd;
 
 // Runs respond(text so far) on everything the far end receives; what it
 // returns is written back.

@@ -20,6 +20,7 @@
 #include "serial/com_port.h"
 #include "serial/comm.h"
 #include "serial/timing.h"
+#include "support/list_end.h"
 #include "support/loopback_server.h"
 #include "support/plovmodem_process.h"
 #include "support/temp_dir.h"
@@ -28,7 +29,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr const char* kEnd = nullptr;
+using testing_pc::kEnd;
 
 TEST(PlovModemCall, SearchDialTalkAndHangUp) {
   if (!fs::exists(testing_pc::ProgramPath("plovmodem"))) GTEST_SKIP() << "no plovmodem";

@@ -13,12 +13,13 @@
 #include "serial/com_port.h"
 #include "serial/comm.h"
 #include "support/fake_line.h"
+#include "support/list_end.h"
 #include "transfer/result_codes.h"
 
 namespace {
 
+using testing_pc::kEnd;
 using testing_pc::SerialRig;
-constexpr const char* kEnd = nullptr;
 
 // Printable and control noise that never spells OK or CONNECT and never
 // ends a line.

@@ -10,15 +10,16 @@
 #include "serial/comm.h"
 #include "serial/timing.h"
 #include "support/fake_line.h"
+#include "support/list_end.h"
 #include "transfer/result_codes.h"
 #include "transfer/session_flags.h"
 #include "transfer/status.h"
 
 namespace {
 
+using testing_pc::kEnd;
 using testing_pc::SerialRig;
 using testing_pc::StatusLog;
-constexpr const char* kEnd = nullptr;
 
 struct TtrapTest : ::testing::Test {
   SerialRig rig;

@@ -25,6 +25,15 @@ inline uint16_t KeyOf(char c) {
   return c == ' ' ? kit::key::kSpace : static_cast<uint8_t>(c);
 }
 
+// Screen positions inside a form's window: row and column 0 are the first
+// cell inside its frame.
+struct WindowInterior {
+  int top;
+  int left;
+  int R(int row) const { return top + row; }
+  int C(int col) const { return left + col; }
+};
+
 class ScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
