@@ -41,7 +41,7 @@ deps:
 	@scripts/install-deps.sh
 
 run: programs
-	@scripts/run.sh
+	@PLOV_BUILD_DIR=$(BUILD) scripts/run.sh
 
 test: test-plain test-asan test-tsan
 
