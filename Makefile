@@ -1,5 +1,5 @@
-# Top-level entry points. `make run` starts the card on this machine with the
-# modem emulator and the receiving system; `make test` runs every test, once
+# Top-level entry points. `make run` builds the three programs only and starts
+# the card on this machine with the modem emulator and the receiving system; `make test` runs every test, once
 # in a normal build and once under AddressSanitizer and UBSan, and the tests
 # of the threaded code (serial line, host, modem emulator) under
 # ThreadSanitizer. CI sets CMAKE_OPT=-DPLOV_WERROR=ON in the environment. `make install`
@@ -12,17 +12,36 @@ JOBS      ?= $(shell nproc)
 CMAKE_OPT ?=
 PREFIX    ?= /usr/local
 
-.PHONY: all deps run test test-plain test-asan test-tsan bench fuzz install package format clean
+.PHONY: all programs configure deps run test test-plain test-asan test-tsan bench fuzz install package format clean
 
-all: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_OPT) >/dev/null
-	@cmake --build $(BUILD) -j$(JOBS)
+# Quiet: no sub-make's Entering/Leaving lines, cmake's own output only when
+# it fails, and no "Built target" line for what is already up to date.
+MAKEFLAGS += --no-print-directory
+SHELL     := /bin/bash
+quiet_build = set -o pipefail; cmake --build $(BUILD) -j$(JOBS) $(1) 2>&1 | \
+	{ grep --line-buffered -v -e '] Built target ' -e '^Consolidate compiler generated' || true; }
+
+all: configure
+	@$(call quiet_build,)
+
+programs: configure
+	@$(call quiet_build,--target plovcard plovmodem plovrecv)
+
+# A build directory already configured reconfigures itself when a CMake file
+# changes; configuring again each time would cost seconds on every `make run`.
+# CMAKE_OPT given on the command line or in the environment is applied.
+configure: deps
+	@if [ ! -f $(BUILD)/CMakeCache.txt ] || [ -n "$(CMAKE_OPT)" ]; then \
+	  mkdir -p $(BUILD) && \
+	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_OPT) >$(BUILD)/configure.log 2>&1 || \
+	  { cat $(BUILD)/configure.log; exit 1; }; \
+	fi
 
 deps:
 	@scripts/install-deps.sh
 
-run: all
-	@scripts/run.sh
+run: programs
+	@PLOV_BUILD_DIR=$(BUILD) scripts/run.sh
 
 test: test-plain test-asan test-tsan
 

@@ -15,7 +15,8 @@ DESTDIR="$tmp/root" cmake --install "$build" --prefix "$prefix" >"$tmp/install.l
 root="$tmp/root$prefix"
 for f in bin/plovcard bin/plovmodem bin/plovrecv \
          share/man/man1/plovcard.1.gz share/man/man1/plovmodem.1.gz share/man/man8/plovrecv.8.gz \
-         share/doc/plovcard/README.md share/doc/plovcard/examples/PLOVCARD.INI.example; do
+         share/doc/plovcard/README.md share/doc/plovcard/examples/PLOVCARD.INI.example \
+         share/doc/plovcard/doc/card.md share/doc/plovcard/doc/dashboard.png; do
   [ -e "$root/$f" ] || fail "$f not installed"
 done
 outside="$(cd "$tmp/root" && find . -mindepth 1 -not -path "./${prefix#/}" -not -path "./${prefix#/}/*" \
