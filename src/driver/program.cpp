@@ -104,7 +104,8 @@ int RunProgram(int argc, const char* const* argv, const std::function<void()>& a
   ReadProductName();
 
   if (attachDevices) attachDevices();
-  ScreenStart();
+  // A screen that cannot start ends the run with nothing written.
+  if (int failed = ScreenStart(); failed != 0) return failed;
   ShowTitleBanner();
 
   int answer;

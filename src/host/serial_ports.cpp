@@ -1,35 +1,10 @@
 #include "host/serial_ports.h"
 
-#include <algorithm>
 #include <cstdlib>
-#include <mutex>
-#include <vector>
 
 #include "pc/com_ports.h"
 
 namespace host {
-
-namespace {
-
-// Every set of ports alive, so that a program ending through exit() stops
-// the I/O threads before the driver state they call into is torn down.
-struct Registry {
-  std::mutex mutex;
-  std::vector<SerialPorts*> all;
-};
-
-Registry& Ports() {
-  static Registry registry;
-  return registry;
-}
-
-void StopAllLines() {
-  Registry& r = Ports();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  for (SerialPorts* ports : r.all) ports->StopLines();
-}
-
-}  // namespace
 
 std::string ComPortName(int com) {
   std::string variable = "PLOVCARD_COM" + std::to_string(com);
@@ -38,30 +13,12 @@ std::string ComPortName(int com) {
 }
 
 SerialPorts::SerialPorts(pc::Pc& pc) : ports_(*pc.ports), previous_(ports_.connectors()) {
-  static std::once_flag once;
-  Registry& r = Ports();
-  std::call_once(once, [] { std::atexit(StopAllLines); });
-  {
-    std::lock_guard<std::mutex> lock(r.mutex);
-    r.all.push_back(this);
-  }
   ports_.SetConnectors(this);
 }
 
 SerialPorts::~SerialPorts() {
   if (ports_.connectors() == this) ports_.SetConnectors(previous_);
-  {
-    Registry& r = Ports();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    std::erase(r.all, this);
-  }
   for (size_t i = 0; i < uarts_.size(); ++i) Detach(i);
-}
-
-void SerialPorts::StopLines() {
-  for (auto& link : links_) {
-    if (link) link->Stop();
-  }
 }
 
 void SerialPorts::Detach(size_t index) {

@@ -42,8 +42,6 @@ class SerialPorts : public pc::SerialConnectors {
   bool present(int com) const { return uarts_[static_cast<size_t>(com - 1)] != nullptr; }
   // Why the last open of a port's line failed (empty when it did not).
   const std::string& problem(int com) const { return problems_[static_cast<size_t>(com - 1)]; }
-  // Stops every line's I/O thread (also done at exit for ports still open).
-  void StopLines();
 
   // The driver opens and closes the port at basePort.
   void Connect(uint16_t basePort) override;

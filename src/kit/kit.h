@@ -32,9 +32,9 @@ namespace key = pc::key;
 using Hook = void (*)();
 using KeySource = uint16_t (*)();
 
-// Start and screen. TcxlInit ends the process with exit code 255 when the
-// display cannot be started; TcxlExit gives the display back.
-void TcxlInit();
+// Start and screen. TcxlInit returns 0, or -1 when the display cannot be
+// started (the reason is on standard error); TcxlExit gives the display back.
+int TcxlInit();
 void TcxlExit();
 int SaveScreen();
 void RestoreScreen(int handle);

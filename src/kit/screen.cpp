@@ -37,16 +37,17 @@ ScreenState& Screens() {
 }
 }  // namespace
 
-void TcxlInit() {
-  if (Screens().started) return;
+int TcxlInit() {
+  if (Screens().started) return 0;
   pc::Pc& machine = pc::ThePc();
   const char* reason = "no display";
   if (machine.platform == nullptr || !machine.platform->Start(&reason)) {
     std::fprintf(stderr, "plovcard: cannot start the screen: %s\n", reason);
-    std::exit(255);
+    return -1;
   }
   Screens().started = true;
   ResetWindows();
+  return 0;
 }
 
 void TcxlExit() {

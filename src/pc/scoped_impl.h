@@ -26,8 +26,8 @@ template <class T>
 T& Scoped<T>::Current() {
   T* installed = current_.load(std::memory_order_acquire);
   if (installed != nullptr) return *installed;
-  // Never destroyed: I/O threads that the exit handlers stop only late may
-  // still reach it while static objects are torn down.
+  // Never destroyed: a thread still running while static objects are torn
+  // down (the terminal's exit handler runs then) may still reach it.
   static T& processDefault = *new T();
   return processDefault;
 }

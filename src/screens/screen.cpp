@@ -27,8 +27,8 @@ void PaintBackground() {
   kit::FillArea(0, 0, 24, 79, 0xB0, 0x1B);
 }
 
-void ScreenStart() {
-  kit::TcxlInit();
+int ScreenStart() {
+  if (kit::TcxlInit() != 0) return kExitNoScreen;
   SavedScreen() = kit::SaveScreen();
   kit::MoveMouse(0, 0);
   PaintBackground();
@@ -40,8 +40,9 @@ void ScreenStart() {
   if (!AllocateWorkBuffer()) {
     kit::TcxlExit();
     std::fputs("An error occurred malloc()ing the wbuf[] buffer!\n", stdout);
-    std::exit(1);
+    return kExitNoWorkBuffer;
   }
+  return 0;
 }
 
 void ScreenStop() {

@@ -26,6 +26,24 @@ TEST_F(ScreenTest, BackgroundIsLightShadeInLightCyanOnBlue) {
   plov::ScreenStop();
 }
 
+// A display that cannot start comes back to the caller as the run's exit
+// code, with the reason on standard error; nothing ends the process here.
+TEST_F(ScreenTest, ADisplayThatCannotStartGivesTheNoScreenExitCode) {
+  struct NoDisplay : pc::Platform {
+    bool Start(const char** reason) override {
+      *reason = "no terminal";
+      return false;
+    }
+    void Pump(pc::Pc&, int) override {}
+  } none;
+  fake.pc.platform = &none;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(plov::ScreenStart(), plov::kExitNoScreen);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "plovcard: cannot start the screen: no terminal\n");
+  fake.pc.platform = &fake.platform;
+}
+
 TEST_F(ScreenTest, ScreenStopGivesBackWhatWasThere) {
   fake.pc.video.Set(3, 3, {'Q', 0x4F});
   fake.pc.video.cursorRow = 7;
