@@ -181,6 +181,43 @@ void Modem::Execute(const std::string& body, TimePoint now) {
   }
 }
 
+namespace {
+
+// The commands whose number (absent reads as 0) may be at most `most` and
+// goes straight into a setting; more is an ERROR. B chooses a modulation
+// this emulator does not have, so it only checks its number.
+struct SettingCommand {
+  char letter;
+  int most;
+  void (*apply)(Modem::Settings& settings, int value);
+};
+
+constexpr SettingCommand kSettingCommands[] = {
+    {'E', 1, [](Modem::Settings& s, int v) { s.echo = v == 1; }},
+    {'V', 1, [](Modem::Settings& s, int v) { s.verbose = v == 1; }},
+    {'Q', 1, [](Modem::Settings& s, int v) { s.quiet = v == 1; }},
+    {'X', 4, [](Modem::Settings& s, int v) { s.extended = v; }},
+    {'M', 3, [](Modem::Settings& s, int v) { s.speaker = v; }},
+    {'L', 3, [](Modem::Settings& s, int v) { s.volume = v; }},
+    {'B', 1, [](Modem::Settings&, int) {}},
+};
+
+const SettingCommand* FindSettingCommand(char letter) {
+  for (const SettingCommand& command : kSettingCommands) {
+    if (command.letter == letter) return &command;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void Modem::HangUpCall() {
+  if (!InCall()) return;
+  host_.EndCall();
+  state_ = State::kCommand;
+  note_ = "hung up " + dialled_;
+}
+
 bool Modem::Interpret(const std::string& body, TimePoint now, std::string& info,
                       ResultCode& result) {
   size_t i = 0;
@@ -203,58 +240,25 @@ bool Modem::Interpret(const std::string& body, TimePoint now, std::string& info,
 
   while (i < body.size()) {
     const char c = Upper(body[i++]);
+    if (c == ' ') continue;
     int v = 0;
+    if (const SettingCommand* command = FindSettingCommand(c)) {
+      argument(v);
+      if (v > command->most) return fail();
+      command->apply(settings_, v);
+      continue;
+    }
     switch (c) {
-      case ' ':
-        continue;
       case 'D': {
         auto dial = Dial(std::string_view(body).substr(i), now);
         if (!dial) return false;
         result = *dial;
         return true;
       }
-      case 'E':
-        argument(v);
-        if (v > 1) return fail();
-        settings_.echo = v == 1;
-        break;
-      case 'V':
-        argument(v);
-        if (v > 1) return fail();
-        settings_.verbose = v == 1;
-        break;
-      case 'Q':
-        argument(v);
-        if (v > 1) return fail();
-        settings_.quiet = v == 1;
-        break;
-      case 'X':
-        argument(v);
-        if (v > 4) return fail();
-        settings_.extended = v;
-        break;
-      case 'M':
-        argument(v);
-        if (v > 3) return fail();
-        settings_.speaker = v;
-        break;
-      case 'L':
-        argument(v);
-        if (v > 3) return fail();
-        settings_.volume = v;
-        break;
-      case 'B':
-        argument(v);
-        if (v > 1) return fail();
-        break;
       case 'H':
         argument(v);
         if (v > 1) return fail();
-        if (v == 0 && InCall()) {
-          host_.EndCall();
-          state_ = State::kCommand;
-          note_ = "hung up " + dialled_;
-        }
+        if (v == 0) HangUpCall();
         break;
       case 'I':
         argument(v);
@@ -277,11 +281,7 @@ bool Modem::Interpret(const std::string& body, TimePoint now, std::string& info,
         // Reset to the defaults; the rest of the line is not read.
         argument(v);
         if (v > 1) return fail();
-        if (InCall()) {
-          host_.EndCall();
-          state_ = State::kCommand;
-          note_ = "hung up " + dialled_;
-        }
+        HangUpCall();
         Reset();
         result = ResultCode::kOk;
         return true;

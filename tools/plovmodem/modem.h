@@ -93,7 +93,7 @@ class Modem {
   bool InCall() const { return state_ == State::kOnline || state_ == State::kOnlineCommand; }
   uint8_t Register(int n) const { return registers_.at(n); }
 
- private:
+  // What the command line sets (E, V, Q, X, M, L, &C, &D).
   struct Settings {
     bool echo = true;
     bool verbose = true;
@@ -105,6 +105,7 @@ class Modem {
     int dtr = 2;  // &D: 0 ignores DTR, otherwise a drop hangs up
   };
 
+ private:
   void Reset();
   void CommandByte(char c, TimePoint now);
   void Execute(const std::string& body, TimePoint now);
@@ -117,6 +118,8 @@ class Modem {
   void Result(ResultCode code);
   void Info(std::string& info, std::string_view text) const;
   void EndCallWith(ResultCode code, std::string_view why);
+  // Ends a call in progress (H0, Z) and notes it for the log.
+  void HangUpCall();
   Clock::duration GuardTime() const;
 
   ModemHost& host_;
