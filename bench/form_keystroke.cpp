@@ -45,9 +45,24 @@ int main() {
     at = 0;
     first[0] = second[0] = phone[0] = '\0';
     kit::FormBegin(0x1E, 0x71, 3);
-    kit::FieldDefine(3, 22, first, "!E!MMMMMMMMMMMMMMMMMMMMM", 0x0A00, 1, 1);
-    kit::FieldDefine(4, 22, second, "!E!*********************", 0x0A00, 2, 1);
-    kit::FieldDefine(5, 21, phone, "!E!'('###') '###'-'####", 0x0A00, 3, 1);
+    kit::FieldDefine({.row = 3,
+                      .col = 22,
+                      .buffer = first,
+                      .picture = "!E!MMMMMMMMMMMMMMMMMMMMM",
+                      .options = 0x0A00,
+                      .number = 1});
+    kit::FieldDefine({.row = 4,
+                      .col = 22,
+                      .buffer = second,
+                      .picture = "!E!*********************",
+                      .options = 0x0A00,
+                      .number = 2});
+    kit::FieldDefine({.row = 5,
+                      .col = 21,
+                      .buffer = phone,
+                      .picture = "!E!'('###') '###'-'####",
+                      .options = 0x0A00,
+                      .number = 3});
     kit::FormKeySource(NextScripted, nullptr);
     kit::FormRun(1);
     total += at;

@@ -36,7 +36,12 @@ void WriteLabel(int row, int labelCol, const char* label) {
 }
 
 void DefineField(int row, int col, char* buffer, const char* picture, int number) {
-  kit::FieldDefine(row, col, buffer, picture, kFormFieldOptions, number, kStartFromBuffer);
+  kit::FieldDefine({.row = row,
+                    .col = col,
+                    .buffer = buffer,
+                    .picture = picture,
+                    .options = kFormFieldOptions,
+                    .number = number});
 }
 
 char ConfirmationLine() {

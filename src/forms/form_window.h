@@ -4,9 +4,8 @@
 
 namespace plov {
 
-// Field options and start mode every form field is declared with.
+// Field options every form field is declared with.
 inline constexpr unsigned kFormFieldOptions = 0x0A00;  // left-justify, cut trailing blanks
-inline constexpr int kStartFromBuffer = 1;
 
 inline constexpr unsigned char kFormTextAttr = 0x1B;
 inline constexpr unsigned char kFormHeaderAttr = 0x1E;

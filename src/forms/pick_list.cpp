@@ -18,10 +18,20 @@ constexpr unsigned char kListBarAttr = 0x34;
 }  // namespace
 
 int RunPickList(const PickListPlace& place, const PickItem* items, int count) {
-  kit::MenuBegin(place.top, place.left, place.bottom, place.right, 0, kListFrameAttr, kListTextAttr,
-                 0, count);
+  kit::MenuBegin({.top = place.top,
+                  .left = place.left,
+                  .bottom = place.bottom,
+                  .right = place.right,
+                  .frameStyle = 0,
+                  .frameAttr = kListFrameAttr,
+                  .textAttr = kListTextAttr,
+                  .itemCount = count});
   for (int i = 0; i < count; ++i) kit::MenuItem(i, 0, items[i].text, items[i].hotKey, i + 1);
-  kit::MenuEnd(1, kit::kMenuList, 0, 0, kListItemAttr, kListItemAttr, kListItemAttr, kListBarAttr);
+  kit::MenuEnd({.initialTag = 1,
+                .kind = kit::kMenuList,
+                .itemAttr = kListItemAttr,
+                .hotKeyAttr = kListItemAttr,
+                .barAttr = kListBarAttr});
   kit::HideCursor();
   if (place.startOneLower) kit::PushKey(kit::key::kDown);
   return kit::MenuRun();

@@ -351,19 +351,17 @@ void FormBegin(uint8_t fieldAttr, uint8_t currentAttr, int fieldCount) {
   building.fields.reserve(static_cast<size_t>(building.capacity));
 }
 
-void FieldDefine(int row, int col, char* buffer, const char* picture, unsigned options,
-                 int fieldNumber, int startMode) {
+void FieldDefine(const FieldSpec& field) {
   Form& building = Building();
-  (void)startMode;  // fields always start from the buffer's text
   building.lastDefined = false;
   if (static_cast<int>(building.fields.size()) >= building.capacity) return;
   Field f;
-  f.row = row;
-  f.col = col;
-  f.buffer = buffer;
-  f.picture = form::ParsePicture(picture);
-  f.options = options;
-  f.number = fieldNumber;
+  f.row = field.row;
+  f.col = field.col;
+  f.buffer = field.buffer;
+  f.picture = form::ParsePicture(field.picture);
+  f.options = field.options;
+  f.number = field.number;
   if (f.width() == 0) return;  // nothing could ever be typed or stored
   building.fields.push_back(std::move(f));
   building.lastDefined = true;

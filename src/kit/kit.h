@@ -60,19 +60,46 @@ uint16_t NextKey();
 bool KeyReady();
 void MoveMouse(int row, int col);
 
-// Menus.
-void MenuBegin(int top, int left, int bottom, int right, int frameStyle, uint8_t frameAttr,
-               uint8_t textAttr, int reserved, int itemCount);
+// Menus. A menu opens its own window at a screen rectangle and holds up to
+// itemCount items; MenuEnd says how it looks and which item is lit first.
+struct MenuBox {
+  int top = 0;
+  int left = 0;
+  int bottom = 0;
+  int right = 0;
+  int frameStyle = 0;
+  uint8_t frameAttr = 0;
+  uint8_t textAttr = 0;
+  int itemCount = 0;
+};
+// An item is its label in itemAttr with the first occurrence of its hot-key
+// character in hotKeyAttr; the lit item is drawn in barAttr. No item is ever
+// disabled, so there is no attribute for one.
+struct MenuLook {
+  int initialTag = 1;
+  int kind = kMenuBar;
+  uint8_t itemAttr = 0;
+  uint8_t hotKeyAttr = 0;
+  uint8_t barAttr = 0;
+};
+void MenuBegin(const MenuBox& box);
 void MenuItem(int row, int col, const char* label, char hotKey, int tag);
 void MenuItemHooks(Hook highlight, Hook leave);
-void MenuEnd(int initialTag, int kind, int reserved1, int reserved2, uint8_t itemAttr,
-             uint8_t hotKeyAttr, uint8_t disabledAttr, uint8_t barAttr);
+void MenuEnd(const MenuLook& look);
 int MenuRun();
 
-// Entry forms.
+// Entry forms. A field's display and editing always start from its buffer's
+// text.
+struct FieldSpec {
+  int row = 0;
+  int col = 0;
+  char* buffer = nullptr;
+  const char* picture = "";
+  unsigned options = 0;
+  int number = 0;
+};
 void FormBegin(uint8_t fieldAttr, uint8_t currentAttr, int fieldCount);
-void FieldDefine(int row, int col, char* buffer, const char* picture, unsigned options,
-                 int fieldNumber, int startMode);
+void FieldDefine(const FieldSpec& field);
 void FieldHooks(Hook entry, Hook exit);
 void FormKeySource(KeySource source, uint16_t* endKey);
 int FormRun(int startField);

@@ -123,19 +123,17 @@ int NextKeyOrClick(pc::MouseDriver* mouse) {
 
 }  // namespace
 
-void MenuBegin(int top, int left, int bottom, int right, int frameStyle, uint8_t frameAttr,
-               uint8_t textAttr, int reserved, int itemCount) {
+void MenuBegin(const MenuBox& box) {
   Menu& menu = TheMenu();
-  (void)reserved;
   menu = Menu{};
-  menu.top = top;
-  menu.left = left;
-  menu.bottom = bottom;
-  menu.right = right;
-  menu.frameStyle = frameStyle;
-  menu.frameAttr = frameAttr;
-  menu.textAttr = textAttr;
-  menu.capacity = itemCount;
+  menu.top = box.top;
+  menu.left = box.left;
+  menu.bottom = box.bottom;
+  menu.right = box.right;
+  menu.frameStyle = box.frameStyle;
+  menu.frameAttr = box.frameAttr;
+  menu.textAttr = box.textAttr;
+  menu.capacity = box.itemCount;
 }
 
 void MenuItem(int row, int col, const char* label, char hotKey, int tag) {
@@ -157,17 +155,13 @@ void MenuItemHooks(Hook highlight, Hook leave) {
   menu.items.back().leave = leave;
 }
 
-void MenuEnd(int initialTag, int kind, int reserved1, int reserved2, uint8_t itemAttr,
-             uint8_t hotKeyAttr, uint8_t disabledAttr, uint8_t barAttr) {
+void MenuEnd(const MenuLook& look) {
   Menu& menu = TheMenu();
-  (void)reserved1;
-  (void)reserved2;
-  (void)disabledAttr;  // no item is ever disabled
-  menu.initialTag = initialTag;
-  menu.kind = kind;
-  menu.itemAttr = itemAttr;
-  menu.hotAttr = hotKeyAttr;
-  menu.barAttr = barAttr;
+  menu.initialTag = look.initialTag;
+  menu.kind = look.kind;
+  menu.itemAttr = look.itemAttr;
+  menu.hotAttr = look.hotKeyAttr;
+  menu.barAttr = look.barAttr;
   menu.ready = true;
 }
 

@@ -9,13 +9,23 @@ int ButtonBar(const ButtonBarDialog& d) {
   for (const DialogLine& line : d.lines) kit::PrintAt(line.row, line.col, line.attr, line.text);
   if (d.moveMouse) kit::MoveMouse(0, 0);
   kit::HideCursor();
-  kit::MenuBegin(d.stripRow, d.stripLeft, d.stripRow, d.stripRight, 5, d.stripFrameAttr,
-                 d.stripTextAttr, 0, static_cast<int>(d.items.size()));
+  kit::MenuBegin({.top = d.stripRow,
+                  .left = d.stripLeft,
+                  .bottom = d.stripRow,
+                  .right = d.stripRight,
+                  .frameStyle = 5,
+                  .frameAttr = d.stripFrameAttr,
+                  .textAttr = d.stripTextAttr,
+                  .itemCount = static_cast<int>(d.items.size())});
   for (const ButtonItem& item : d.items) {
     kit::MenuItem(0, item.col, item.label, item.hotKey, item.tag);
     if (item.leaveHook != nullptr) kit::MenuItemHooks(nullptr, item.leaveHook);
   }
-  kit::MenuEnd(1, kit::kMenuBar, 0, 0, 0x1E, 0x1E, 0x1E, 0x74);
+  kit::MenuEnd({.initialTag = 1,
+                .kind = kit::kMenuBar,
+                .itemAttr = 0x1E,
+                .hotKeyAttr = 0x1E,
+                .barAttr = 0x74});
   kit::FlushKeys();
   int tag = kit::MenuRun();
   kit::ShowCursor();

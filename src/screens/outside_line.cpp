@@ -42,8 +42,12 @@ void AskOutsideLine(char* out) {
   kit::PrintAt(5, 2, 0x1B, "to continue.");
   kit::PrintAt(9, 14, 0x1B, "(Press ENTER to continue.)");
   kit::FormBegin(0x1E, 0x71, 1);
-  kit::FieldDefine(7, 17, state.prefix, "####################",
-                   kit::kFieldLeftJustify | kit::kFieldCutTrailing, 1, 1);
+  kit::FieldDefine({.row = 7,
+                    .col = 17,
+                    .buffer = state.prefix,
+                    .picture = "####################",
+                    .options = kit::kFieldLeftJustify | kit::kFieldCutTrailing,
+                    .number = 1});
   kit::FormKeySource(OutsideLineKeyFilter, &state.endingKey);
   kit::FormRun(1);
   std::memcpy(out, state.prefix, sizeof state.prefix);

@@ -96,7 +96,12 @@ TEST_P(PictureTest, TypingAndEditing) {
 
   kit::OpenWindow(0, 0, 0, 24, 79, 5, 0x1B, 0x1B);
   kit::FormBegin(0x1E, 0x71, 1);
-  kit::FieldDefine(kFieldRow, kFieldCol, buffer.text, c.picture, 0x0A00, 1, 1);
+  kit::FieldDefine({.row = kFieldRow,
+                    .col = kFieldCol,
+                    .buffer = buffer.text,
+                    .picture = c.picture,
+                    .options = 0x0A00,
+                    .number = 1});
   kit::FormKeySource(nullptr, nullptr);
   for (uint16_t k : c.keys) fake.platform.Type(k);
   int cursor = -1;

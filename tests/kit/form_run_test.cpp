@@ -40,7 +40,12 @@ class ThreeFieldForm : public testing_pc::ScreenTest {
     kit::Hook exits[3] = {Exit<1>, Exit<2>, Exit<3>};
     kit::FormBegin(0x1E, 0x71, 3);
     for (int i = 0; i < 3; ++i) {
-      kit::FieldDefine(2 + i, 10, buffers[i], pictures[i], 0x0A00, i + 1, 1);
+      kit::FieldDefine({.row = 2 + i,
+                        .col = 10,
+                        .buffer = buffers[i],
+                        .picture = pictures[i],
+                        .options = 0x0A00,
+                        .number = i + 1});
       kit::FieldHooks(entries[i], exits[i]);
     }
     kit::FormKeySource(nullptr, &endKey);
@@ -241,7 +246,12 @@ TEST(FormRobustness, TenKilobytesOfKeysOverrunNothing) {
   while (streamAt < stream.size() && runs < 100000) {
     kit::FormBegin(0x1E, 0x71, 4);
     for (int i = 0; i < 4; ++i)
-      kit::FieldDefine(2 + i, 10, fields[i].text, pictures[i], 0x0A00, i + 1, 1);
+      kit::FieldDefine({.row = 2 + i,
+                        .col = 10,
+                        .buffer = fields[i].text,
+                        .picture = pictures[i],
+                        .options = 0x0A00,
+                        .number = i + 1});
     kit::FormKeySource(StreamKey, nullptr);
     kit::FormRun(1);
     ++runs;

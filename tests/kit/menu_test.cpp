@@ -24,12 +24,23 @@ class MenuTest : public ::testing::Test {
   void SetUp() override { leaves = 0; }
   // A three-item bar like the method choice; the last item has a leave hook.
   int RunBar() {
-    kit::MenuBegin(10, 10, 10, 50, 5, 0x1B, 0x1E, 0, 3);
+    kit::MenuBegin({.top = 10,
+                    .left = 10,
+                    .bottom = 10,
+                    .right = 50,
+                    .frameStyle = 5,
+                    .frameAttr = 0x1B,
+                    .textAttr = 0x1E,
+                    .itemCount = 3});
     kit::MenuItem(0, 0, "Send", 'S', 1);
     kit::MenuItem(0, 10, "Print", 'P', 2);
     kit::MenuItem(0, 20, "Bypass", 'B', 3);
     kit::MenuItemHooks(nullptr, CountLeave);
-    kit::MenuEnd(1, kit::kMenuBar, 0, 0, 0x1E, 0x1E, 0x1E, 0x74);
+    kit::MenuEnd({.initialTag = 1,
+                  .kind = kit::kMenuBar,
+                  .itemAttr = 0x1E,
+                  .hotKeyAttr = 0x1E,
+                  .barAttr = 0x74});
     kit::FlushKeys();
     return kit::MenuRun();
   }
@@ -91,10 +102,21 @@ TEST_F(MenuTest, LeaveHookRunsWhenTheBarLeavesOrEndsOnItsItem) {
 }
 
 TEST_F(MenuTest, BarAndHotKeysAreDrawnInTheirAttributes) {
-  kit::MenuBegin(10, 10, 10, 50, 5, 0x1B, 0x1E, 0, 2);
+  kit::MenuBegin({.top = 10,
+                  .left = 10,
+                  .bottom = 10,
+                  .right = 50,
+                  .frameStyle = 5,
+                  .frameAttr = 0x1B,
+                  .textAttr = 0x1E,
+                  .itemCount = 2});
   kit::MenuItem(0, 0, "Send", 'S', 1);
   kit::MenuItem(0, 10, "Print", 'P', 2);
-  kit::MenuEnd(1, kit::kMenuBar, 0, 0, 0x1E, 0x1F, 0x1E, 0x74);
+  kit::MenuEnd({.initialTag = 1,
+                .kind = kit::kMenuBar,
+                .itemAttr = 0x1E,
+                .hotKeyAttr = 0x1F,
+                .barAttr = 0x74});
   uint8_t barAttr = 0, hotAttr = 0, plainAttr = 0;
   fake.platform.onIdle.push_back([&] {
     barAttr = fake.pc.video.Get(10, 10).attr;
@@ -111,21 +133,43 @@ TEST_F(MenuTest, BarAndHotKeysAreDrawnInTheirAttributes) {
 
 TEST_F(MenuTest, ListMenuMovesWithUpAndDown) {
   fake.platform.Type({kDown, kDown, kUp, kEnter});
-  kit::MenuBegin(5, 5, 9, 20, 0, 0x74, 0x7E, 0, 3);
+  kit::MenuBegin({.top = 5,
+                  .left = 5,
+                  .bottom = 9,
+                  .right = 20,
+                  .frameStyle = 0,
+                  .frameAttr = 0x74,
+                  .textAttr = 0x7E,
+                  .itemCount = 3});
   kit::MenuItem(0, 0, "SVGA", 'S', 1);
   kit::MenuItem(1, 0, "VGA", 'V', 2);
   kit::MenuItem(2, 0, "Unknown", 'U', 3);
-  kit::MenuEnd(1, kit::kMenuList, 0, 0, 0x74, 0x74, 0x74, 0x34);
+  kit::MenuEnd({.initialTag = 1,
+                .kind = kit::kMenuList,
+                .itemAttr = 0x74,
+                .hotKeyAttr = 0x74,
+                .barAttr = 0x34});
   EXPECT_EQ(kit::MenuRun(), 2);
 }
 
 TEST_F(MenuTest, PushedKeyIsReadBeforeTyping) {
   fake.platform.Type({kEnter});
   kit::PushKey(kRight);
-  kit::MenuBegin(10, 10, 10, 50, 5, 0x1B, 0x1E, 0, 2);
+  kit::MenuBegin({.top = 10,
+                  .left = 10,
+                  .bottom = 10,
+                  .right = 50,
+                  .frameStyle = 5,
+                  .frameAttr = 0x1B,
+                  .textAttr = 0x1E,
+                  .itemCount = 2});
   kit::MenuItem(0, 0, "Send", 'S', 1);
   kit::MenuItem(0, 10, "Print", 'P', 2);
-  kit::MenuEnd(1, kit::kMenuBar, 0, 0, 0x1E, 0x1E, 0x1E, 0x74);
+  kit::MenuEnd({.initialTag = 1,
+                .kind = kit::kMenuBar,
+                .itemAttr = 0x1E,
+                .hotKeyAttr = 0x1E,
+                .barAttr = 0x74});
   EXPECT_EQ(kit::MenuRun(), 2);
 }
 
@@ -222,10 +266,21 @@ TEST_F(MenuClickTest, AClickOnAnItemChoosesItAsItsHotKeyWould) {
 TEST_F(MenuClickTest, PickListsStayWithTheKeyboard) {
   mouse.clicks = {{6, 6}};  // on "VGA"
   fake.platform.Type({kEnter});
-  kit::MenuBegin(5, 5, 9, 20, 0, 0x74, 0x7E, 0, 3);
+  kit::MenuBegin({.top = 5,
+                  .left = 5,
+                  .bottom = 9,
+                  .right = 20,
+                  .frameStyle = 0,
+                  .frameAttr = 0x74,
+                  .textAttr = 0x7E,
+                  .itemCount = 3});
   kit::MenuItem(0, 0, "SVGA", 'S', 1);
   kit::MenuItem(1, 0, "VGA", 'V', 2);
-  kit::MenuEnd(1, kit::kMenuList, 0, 0, 0x74, 0x74, 0x74, 0x34);
+  kit::MenuEnd({.initialTag = 1,
+                .kind = kit::kMenuList,
+                .itemAttr = 0x74,
+                .hotKeyAttr = 0x74,
+                .barAttr = 0x34});
   EXPECT_EQ(kit::MenuRun(), 1);
   EXPECT_EQ(mouse.shows, 0);
 }
