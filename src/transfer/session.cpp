@@ -153,6 +153,49 @@ ResultCode SessionCleanup(ResultCode code) {
   return code;
 }
 
+namespace {
+
+// The session's three buffers, all or none.
+bool AllocateSessionBuffers() {
+  SessionBuffers& buffers = TheSession().buffers;
+  buffers.key.reset(new (std::nothrow) KeyBuffer{});
+  buffers.portText.reset(new (std::nothrow) PortText{});
+  buffers.loginString.reset(new (std::nothrow) LoginBuffer{});
+  if (buffers.key && buffers.portText && buffers.loginString) return true;
+  buffers = SessionBuffers{};
+  return false;
+}
+
+// The status texts' placeholders at the start of a call.
+void SetCallPlaceholders(const char* number, int32_t rate, const char* dataFilePath) {
+  char rateText[12];
+  std::snprintf(rateText, sizeof rateText, "%ld", static_cast<long>(rate));
+  SetPlaceholder('#', number);
+  SetPlaceholder('B', rateText);
+  SetPlaceholder('F', dataFilePath);
+  SetPlaceholder('L', "");
+  SetPlaceholder('S', "");
+  SetPlaceholder('A', "0");
+  SetPlaceholder('N', "0");
+  SetPlaceholder('I', CustomerCode());
+  SetPlaceholder('W', "");
+}
+
+// Logs in with the customer code: 1 when the receiving system verified the
+// login, 0 otherwise (a logon identifier too long for the login line can't
+// be verified).
+int LogIn(int16_t protocolType, int16_t blockSize, int32_t currentRate, int32_t requestedRate) {
+  SessionBuffers& buffers = TheSession().buffers;
+  char(&loginString)[kLoginLineSize] = buffers.loginString->text;
+  if (FormatLoginString(CustomerCode(), protocolType, blockSize, kLoginVersion, loginString) < 0) {
+    ReportStatus(kLevelTrace, kMsgNone, "login string too long");
+    return 0;
+  }
+  return LoginExchange(loginString, buffers.key->text, kLoginAttempts, currentRate, requestedRate);
+}
+
+}  // namespace
+
 ResultCode RegisterByModem(StatusCallbackFn callback, int16_t maxStatusLevel,
                            const char* dataFilePath, const char* number, const char* logonId,
                            int16_t dialAttempts, int16_t connectTimeout, int16_t firstPort,
@@ -160,19 +203,11 @@ ResultCode RegisterByModem(StatusCallbackFn callback, int16_t maxStatusLevel,
                            int16_t optionBits) {
   if (TheSessionFlags().sessionActive) return kResultSessionRunning;
   TheSessionFlags().sessionActive = true;
-
-  SessionBuffers& buffers = TheSession().buffers;
-  buffers.key.reset(new (std::nothrow) KeyBuffer{});
-  buffers.portText.reset(new (std::nothrow) PortText{});
-  buffers.loginString.reset(new (std::nothrow) LoginBuffer{});
-  if (!buffers.key || !buffers.portText || !buffers.loginString) {
-    buffers = SessionBuffers{};
+  if (!AllocateSessionBuffers()) {
     TheSessionFlags().sessionActive = false;
     return kResultNoMemory;
   }
-  char* key = buffers.key->text;
-  char* portText = buffers.portText->text;
-  char(&loginString)[kLoginLineSize] = buffers.loginString->text;
+  char* portText = TheSession().buffers.portText->text;
 
   maxStatusLevel = CheckStatusLevel(maxStatusLevel);
   firstPort = CheckFirstPort(firstPort);
@@ -187,19 +222,7 @@ ResultCode RegisterByModem(StatusCallbackFn callback, int16_t maxStatusLevel,
 
   StatusOutputOpen(maxStatusLevel, callback);
   BuildCustomerCode(logonId);
-
-  char rateText[12];
-  std::snprintf(rateText, sizeof rateText, "%ld", static_cast<long>(requestedRate));
-  SetPlaceholder('#', number);
-  SetPlaceholder('B', rateText);
-  SetPlaceholder('F', dataFilePath);
-  SetPlaceholder('L', "");
-  SetPlaceholder('S', "");
-  SetPlaceholder('A', "0");
-  SetPlaceholder('N', "0");
-  SetPlaceholder('I', CustomerCode());
-  SetPlaceholder('W', "");
-
+  SetCallPlaceholders(number, requestedRate, dataFilePath);
   InstallBreakGuards();
 
   int port = ModemSearch(firstPort, currentRate, optionBits);
@@ -218,13 +241,7 @@ ResultCode RegisterByModem(StatusCallbackFn callback, int16_t maxStatusLevel,
   if (dialled == 0) return HangUpAndFail(kResultDialFailed);
 
   ReportStatus(kLevelMain, kMsgLoggingIn);
-  // A logon identifier too long for the login line can't be verified.
-  int loggedIn = 0;
-  if (FormatLoginString(CustomerCode(), protocolType, blockSize, kLoginVersion, loginString) < 0) {
-    ReportStatus(kLevelTrace, kMsgNone, "login string too long");
-  } else {
-    loggedIn = LoginExchange(loginString, key, kLoginAttempts, currentRate, requestedRate);
-  }
+  int loggedIn = LogIn(protocolType, blockSize, currentRate, requestedRate);
   if (TheSessionFlags().abortRequested) return Aborted(true);
   if (loggedIn == 0) {
     ReportStatus(kLevelStep, kMsgNoLoginVerification);
@@ -236,8 +253,8 @@ ResultCode RegisterByModem(StatusCallbackFn callback, int16_t maxStatusLevel,
     ReportStatus(kLevelDetail, message);
   }
   ReportStatus(kLevelStep, kMsgPlovProtocol);
-  int16_t sent = SendCardFile(dataFilePath, key, kBlockTries, kEncodingPacked, blockSize,
-                              BlockTimeout(currentRate, blockSize));
+  int16_t sent = SendCardFile(dataFilePath, TheSession().buffers.key->text, kBlockTries,
+                              kEncodingPacked, blockSize, BlockTimeout(currentRate, blockSize));
   if (TheSessionFlags().abortRequested) return Aborted(true);
   if (sent != kResultOk) {
     ReportStatus(kLevelStep, kMsgTransmissionFailed);
