@@ -107,6 +107,17 @@ void DosTextStream::Put(int c) {
   if (std::putc(c, file_.get()) == EOF) failed_ = true;
 }
 
+int DosTextStream::GetByte() {
+  if (!file_) return kEnd;
+  int c = std::getc(file_.get());
+  if (c == EOF && std::ferror(file_.get())) failed_ = true;
+  return c;
+}
+
+void DosTextStream::PutByte(int c) {
+  if (!file_ || std::putc(c, file_.get()) == EOF) failed_ = true;
+}
+
 void DosTextStream::Write(const char* text) {
   for (; *text != '\0'; ++text) Put(static_cast<unsigned char>(*text));
 }

@@ -67,6 +67,10 @@ class DosTextStream {
   int Get();
   void Put(int c);
   void Write(const char* text);
+  // The next byte and a byte as they stand in the file, untranslated: for
+  // copying a file's bytes exactly, whatever its line ends are.
+  int GetByte();
+  void PutByte(int c);
 
   // Flushes everything written so far to the disk (fsync). False when that
   // or anything before it failed.

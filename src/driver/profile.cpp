@@ -218,7 +218,12 @@ int ProfileWrite(const char* section, const char* key, const char* value, const 
   DosTextStream in;
   if (!in.Open(path, 'r')) return 0;
   if (Scan(in, &out, header.c_str(), 1, 0) == 0) {
-    // No such section: the copy, which holds the whole file, gets it at its end.
+    // No such section: it is appended right after the file's last character.
+    // The copy is made again byte for byte, so that the lines already there
+    // keep their line ends whatever they are (the scan above wrote LF-only
+    // lines as CR LF).
+    if (!in.Close() || !in.Open(path, 'r') || !copy.Restart()) return 0;
+    for (int c = in.GetByte(); c != DosTextStream::kEnd; c = in.GetByte()) out.PutByte(c);
     if (!in.Close()) return 0;
     WriteSection(out, header, key, value);
     return copy.Commit() ? 1 : 0;

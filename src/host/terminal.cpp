@@ -216,7 +216,7 @@ bool Terminal::Start(const char** reason) {
   tcgetattr(STDIN_FILENO, &before);
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) {
-    *reason = "the terminal type is unknown (check TERM)";
+    *reason = TermReason(false);
     return false;
   }
   if (LINES < pc::kRows || COLS < pc::kCols) {

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace host {
 
@@ -166,11 +168,31 @@ TerminalCodes CodesFromTerminfo() {
   return codes;
 }
 
+const char* TermReason(bool known) {
+  static std::string reason;
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') {
+    reason = "TERM is not set; set it to your terminal's type (such as xterm-256color)";
+    return reason.c_str();
+  }
+  // The value as typed, shortened, with nothing in it the terminal would act on.
+  std::string value;
+  for (const char* c = term; *c != '\0' && value.size() < 64; ++c) {
+    value += *c > 0x20 && *c < 0x7F ? *c : '?';
+  }
+  reason = "the terminal type '" + value + "' (TERM) " +
+           (known ? "cannot move the cursor; set TERM to your terminal's type (such as "
+                    "xterm-256color)"
+                  : "is unknown on this machine; set TERM to a type it knows (such as "
+                    "xterm-256color), or install its description (package ncurses-term)");
+  return reason.c_str();
+}
+
 bool TerminalTypeUsable(const char** reason) {
   int error = 0;
   TERMINAL* saved = cur_term;
   if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) {
-    *reason = "the terminal type is unknown (check TERM)";
+    *reason = TermReason(false);
     return false;
   }
   bool addressable = RawCap("cup") != nullptr;
@@ -178,7 +200,7 @@ bool TerminalTypeUsable(const char** reason) {
   set_curterm(saved);
   del_curterm(mine);
   if (!addressable) {
-    *reason = "the terminal cannot move the cursor (check TERM)";
+    *reason = TermReason(true);
     return false;
   }
   return true;

@@ -26,4 +26,9 @@ TerminalCodes CodesFromTerminfo();
 // Writes nothing to the terminal.
 bool TerminalTypeUsable(const char** reason);
 
+// Why TERM names no terminal to draw on, with its value or that it is unset:
+// one the description database lacks, or (known) one that cannot move the
+// cursor. The text stays until the next call.
+const char* TermReason(bool known);
+
 }  // namespace host

@@ -16,6 +16,11 @@ std::optional<HostPort> SplitHostPort(std::string_view text) {
   return split;
 }
 
+std::string Ipv6BracketsError(const HostPort& address) {
+  if (address.bracketed || address.host.find(':') == std::string::npos) return {};
+  return "an IPv6 address goes in brackets: [" + address.host + "]:" + address.port;
+}
+
 std::optional<unsigned> ParsePort(std::string_view text, unsigned low) {
   if (text.empty()) return std::nullopt;
   unsigned port = 0;

@@ -19,6 +19,10 @@ struct HostPort {
 // the port, which may be empty, and whatever else its address needs.
 std::optional<HostPort> SplitHostPort(std::string_view text);
 
+// Empty when address is written right; for an IPv6 host without its
+// brackets ("::1:6400") the message saying how to write it ("[::1]:6400").
+std::string Ipv6BracketsError(const HostPort& address);
+
 // A port number of digits only, from low to 65535; nothing otherwise.
 std::optional<unsigned> ParsePort(std::string_view text, unsigned low);
 

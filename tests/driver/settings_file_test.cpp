@@ -80,6 +80,8 @@ const WriteCase kWriteCases[] = {
      "[STAMP]\r\ncounts=1 0 1\r\nCOUNTS=7 0 0\r\n", "7 0 0", "1 0 1"},
     {"MissingSectionIsAppendedAfterTheLastCharacter", "[OTHER]\r\na=1", "counts", "1 0 1",
      "[OTHER]\r\na=1[STAMP]\r\ncounts=1 0 1\r\n", nullptr, "1 0 1"},
+    {"MissingSectionKeepsTheOtherLinesEnds", "[OTHER]\na=1\rb=2\r\n", "counts", "1 0 1",
+     "[OTHER]\na=1\rb=2\r\n[STAMP]\r\ncounts=1 0 1\r\n", nullptr, "1 0 1"},
     {"MissingSectionAfterALineEnd", "[OTHER]\r\na=1\r\n", "counts", "1 0 1",
      "[OTHER]\r\na=1\r\n[STAMP]\r\ncounts=1 0 1\r\n", nullptr, "1 0 1"},
     {"EmptyValueReadsAsNotFound", "[STAMP]\r\ncounts=\r\n", "counts", "3 0 0",

@@ -68,19 +68,31 @@ TEST(TerminalTypes, FirstScreenReadsRightThroughTmux) {
   }
 }
 
-TEST(TerminalTypes, ATerminalThatCannotAddressTheCursorIsRefusedUntouched) {
+TEST(TerminalTypes, AnUnusableTermIsRefusedUntouchedNamingItsValue) {
   if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
-  if (!TerminfoHas("dumb")) GTEST_SKIP() << "no dumb entry";
-  TempDir dir;
-  std::string errors = dir.File("stderr");
-  TmuxSession tmux(testing_pc::CardShellCommand(dir.path().string(), {"TERM=dumb"},
-                                                "2>" + ShellQuote(errors), "printf 'before\\n'"));
-  ASSERT_TRUE(tmux.started());
-  ASSERT_TRUE(tmux.WaitFor("card-exit=")) << tmux.Capture();
-  EXPECT_EQ(tmux.Capture().rfind("before\ncard-exit=255\n", 0), 0u) << tmux.Capture();
-  std::string message = TempDir::ReadBytes(errors);
-  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
-  EXPECT_NE(message.find("cursor"), std::string::npos) << message;
+  struct Case {
+    const char* setTerm;  // before the card starts
+    const char* says;
+  };
+  const Case cases[] = {
+      {"TERM=dumb", "the terminal type 'dumb' (TERM) cannot move the cursor; set TERM"},
+      {"TERM=no-such-terminal", "the terminal type 'no-such-terminal' (TERM) is unknown"},
+      {"unset TERM", "TERM is not set; set it to your terminal's type"},
+  };
+  for (const Case& c : cases) {
+    if (std::string(c.setTerm) == "TERM=dumb" && !TerminfoHas("dumb")) continue;
+    TempDir dir;
+    std::string errors = dir.File("stderr");
+    TmuxSession tmux(
+        testing_pc::CardShellCommand(dir.path().string(), {}, "2>" + ShellQuote(errors),
+                                     "printf 'before\\n' && " + std::string(c.setTerm)));
+    ASSERT_TRUE(tmux.started());
+    ASSERT_TRUE(tmux.WaitFor("card-exit=")) << c.setTerm << "\n" << tmux.Capture();
+    EXPECT_EQ(tmux.Capture().rfind("before\ncard-exit=255\n", 0), 0u) << tmux.Capture();
+    std::string message = TempDir::ReadBytes(errors);
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    EXPECT_NE(message.find(c.says), std::string::npos) << message;
+  }
 }
 
 TEST(TerminalTypes, SignalsEndTheCardByThemselvesAfterTheTerminalIsBack) {

@@ -63,7 +63,8 @@ TEST(PlovmodemOptions, NamesTheFirstMistakeInOrder) {
       {{"--link", "a", "--", "--quiet"}, "unknown option --"},
       {{"--baud", "9600"}, "give either --link PATH or --listen-serial DEV"},
       {{"--link", "a", "--dial", "1=host"}, "--dial 1=host: want HOST:PORT or busy after '='"},
-      {{"--link", "a", "--default", "::1:80"}, "--default ::1:80: want HOST:PORT or busy"},
+      {{"--link", "a", "--default", "::1:80"},
+       "--default ::1:80: an IPv6 address goes in brackets: [::1]:80"},
   };
   for (const auto& c : cases) {
     const ParsedOptions parsed = ParseOptions(c.args);

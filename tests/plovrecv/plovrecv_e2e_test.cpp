@@ -294,6 +294,10 @@ TEST(Plovrecv, CommandLineErrorsAreClearAndComeBeforeTheDatabase) {
       {"--http-token-file= --db " + db, "--http-token-file needs a path", 2},
       {"--http-token-file /t --db " + db, "--http-token-file goes with --http", 2},
       {"dashboard --http [::1]:65536 --db " + db, "--http needs HOST:PORT (port 0 to 65535)", 2},
+      {"--listen ::1:6400 --db " + db,
+       "--listen ::1:6400: an IPv6 address goes in brackets: [::1]:6400", 2},
+      {"dashboard --http ::1:0 --db " + db,
+       "--http ::1:0: an IPv6 address goes in brackets: [::1]:0", 2},
       {"dashboard --http-threads 65 --db " + db, "--http-threads needs a number from 1 to 64", 2},
       {"dashboard --http-token-file= --db " + db, "--http-token-file needs a path", 2},
       {"dashboard --listen 127.0.0.1:1", "unknown argument --listen", 2},
@@ -314,7 +318,7 @@ TEST(Plovrecv, CommandLineErrorsAreClearAndComeBeforeTheDatabase) {
   // A host name is resolved.
   RecvProcess named({"--listen", "localhost:0"});
   EXPECT_TRUE(named.WaitForLog("listening on 127.0.0.1:", 10000) ||
-              named.WaitForLog("listening on ::1:", 1000))
+              named.WaitForLog("listening on [::1]:", 1000))
       << named.Log();
   EXPECT_EQ(named.Stop(), 0);
 }
@@ -387,14 +391,46 @@ TEST(Plovrecv, UpgradesAnOlderDatabaseAndRefusesANewerOne) {
   sqlite3_exec(handle, ("UPDATE schema_version SET version = " + newer).c_str(), nullptr, nullptr,
                nullptr);
   sqlite3_close(handle);
-  std::string out =
-      testing_pc::RunCommand(std::string(PLOV_BIN_DIR) + "/plovrecv --listen 127.0.0.1:0 --db " +
-                             db + " 2>&1; echo \"rc=$?\"");
-  EXPECT_NE(out.find("schema version " + newer + ", newer than this plovrecv knows (" +
-                     std::to_string(plovrecv::kSchemaVersion) + "); use a newer plovrecv"),
-            std::string::npos)
-      << out;
-  EXPECT_NE(out.find("rc=1"), std::string::npos);
+  // The receiver and the readers alike.
+  for (const std::string command :
+       {"--listen 127.0.0.1:0", "export", "dashboard --http 127.0.0.1:0"}) {
+    std::string out = testing_pc::RunCommand(std::string(PLOV_BIN_DIR) + "/plovrecv " + command +
+                                             " --db " + db + " 2>&1; echo \"rc=$?\"");
+    EXPECT_NE(out.find("schema version " + newer + ", newer than this plovrecv knows (" +
+                       std::to_string(plovrecv::kSchemaVersion) + "); use a newer plovrecv"),
+              std::string::npos)
+        << command << ": " << out;
+    EXPECT_NE(out.find("rc=1"), std::string::npos) << command << ": " << out;
+  }
+}
+
+TEST(Plovrecv, AMissingFileIsNamedWithWhatToDo) {
+  testing_pc::TempDir dir;
+  const std::string missing = dir.File("missing");
+  struct Case {
+    std::string args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"--listen 127.0.0.1:0 --db " + missing + "/r.db",
+       "cannot open database " + missing + "/r.db: the directory " + missing +
+           " does not exist; create it first (mkdir -p " + missing + ")"},
+      {"export --db " + missing + ".db",
+       "export from " + missing + ".db: no such file; the receiver creates it"},
+      {"dashboard --http 127.0.0.1:0 --db " + missing + ".db",
+       "cannot read database " + missing + ".db: no such file; the receiver creates it"},
+      {"--listen 127.0.0.1:0 --db " + dir.File("r.db") + " --http 127.0.0.1:0 --http-token-file " +
+           missing,
+       "cannot read the token file " + missing + ": No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    std::string out = testing_pc::RunCommand(std::string(PLOV_BIN_DIR) + "/plovrecv " + c.args +
+                                             " 2>&1; echo \"rc=$?\"");
+    EXPECT_NE(out.find(c.says), std::string::npos) << c.args << "\n" << out;
+    EXPECT_NE(out.find("rc=1"), std::string::npos) << c.args << "\n" << out;
+    EXPECT_EQ(out.find("listening on"), std::string::npos) << c.args << "\n" << out;
+  }
+  EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 TEST_F(PlovrecvTest, ALostAckThenARetryLeavesOneRowCountedAsAResend) {

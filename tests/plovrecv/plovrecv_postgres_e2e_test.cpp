@@ -177,6 +177,7 @@ TEST_F(PostgresTest, RefusesAnUnreachableDatabaseAndANewerSchema) {
       "echo \"rc=$?\"");
   EXPECT_NE(out.find("cannot open database postgresql://plov@/nodb"), std::string::npos) << out;
   EXPECT_NE(out.find("rc=1"), std::string::npos) << out;
+  EXPECT_EQ(out.find('\t'), std::string::npos) << "libpq's continuation tab: " << out;
 
   out = testing_pc::RunCommand(std::string(PLOV_BIN_DIR) +
                                "/plovrecv --db 'postgresql://plov:secret@localhost/plov' 2>&1; "
@@ -191,13 +192,17 @@ TEST_F(PostgresTest, RefusesAnUnreachableDatabaseAndANewerSchema) {
     EXPECT_EQ(first.Stop(), 0);
   }
   pg_.Sql("UPDATE schema_version SET version = 99");
-  out = testing_pc::RunCommand(std::string(PLOV_BIN_DIR) + "/plovrecv --listen 127.0.0.1:0 --db '" +
-                               pg_.Uri() + "' 2>&1; echo \"rc=$?\"");
-  EXPECT_NE(out.find("schema version 99, newer than this plovrecv knows (" +
-                     std::to_string(plovrecv::kSchemaVersion) + ")"),
-            std::string::npos)
-      << out;
-  EXPECT_NE(out.find("rc=1"), std::string::npos) << out;
+  // The receiver and the readers alike.
+  for (const std::string command :
+       {"--listen 127.0.0.1:0", "export", "dashboard --http 127.0.0.1:0"}) {
+    out = testing_pc::RunCommand(std::string(PLOV_BIN_DIR) + "/plovrecv " + command + " --db '" +
+                                 pg_.Uri() + "' 2>&1; echo \"rc=$?\"");
+    EXPECT_NE(out.find("schema version 99, newer than this plovrecv knows (" +
+                       std::to_string(plovrecv::kSchemaVersion) + ")"),
+              std::string::npos)
+        << command << ": " << out;
+    EXPECT_NE(out.find("rc=1"), std::string::npos) << command << ": " << out;
+  }
 }
 
 }  // namespace

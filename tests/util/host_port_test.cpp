@@ -33,6 +33,24 @@ TEST(HostPort, SplitsAtTheLastColonAndTakesOffTheBrackets) {
   }
 }
 
+TEST(HostPort, AnIpv6HostWithoutBracketsIsShownWithThem) {
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"::1:6400", "an IPv6 address goes in brackets: [::1]:6400"},
+      {"fe80::2:80", "an IPv6 address goes in brackets: [fe80::2]:80"},
+      {"[::1]:6400", ""},
+      {"127.0.0.1:6400", ""},
+      {"localhost:0", ""},
+  };
+  for (const auto& c : cases) {
+    const auto split = util::SplitHostPort(c.text);
+    ASSERT_TRUE(split) << c.text;
+    EXPECT_EQ(util::Ipv6BracketsError(*split), c.error) << c.text;
+  }
+}
+
 TEST(HostPort, PortsAreDigitsUpTo65535) {
   EXPECT_EQ(util::ParsePort("0", 0), 0u);
   EXPECT_EQ(util::ParsePort("0", 1), std::nullopt);

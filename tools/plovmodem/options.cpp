@@ -30,6 +30,9 @@ std::string ParseDestination(const std::string& text, Destination& destination) 
         !util::ParsePort(digits, 1)) {
       return "port " + digits + " is out of range (1-65535)";
     }
+    if (auto split = util::SplitHostPort(text)) {
+      if (std::string hint = util::Ipv6BracketsError(*split); !hint.empty()) return hint;
+    }
     return "want HOST:PORT or busy";
   }
   destination = Destination{Destination::Kind::kTcp, text};

@@ -5,10 +5,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "command_args.h"
@@ -76,6 +78,10 @@ bool ParseListen(std::string_view text, ServerOptions& options, std::string& err
     error = "--listen needs HOST:PORT";
     return false;
   }
+  if (std::string hint = util::Ipv6BracketsError(*address); !hint.empty()) {
+    error = "--listen " + std::string(text) + ": " + hint;
+    return false;
+  }
   int port = 0;
   if (!ParseCount(address->port, 0, 99999999, port)) {
     error = "--listen needs HOST:PORT with a port number";
@@ -90,9 +96,27 @@ bool ParseListen(std::string_view text, ServerOptions& options, std::string& err
   return true;
 }
 
+// Why an SQLite file cannot be made at path because of its directory; empty
+// when the directory is there (or the database is on PostgreSQL).
+std::string MissingDirectory(const std::string& db) {
+  if (IsPostgresUri(db)) return {};
+  const std::filesystem::path directory = std::filesystem::path(db).parent_path();
+  std::error_code error;
+  if (directory.empty() || std::filesystem::is_directory(directory, error)) return {};
+  if (std::filesystem::exists(directory, error)) {
+    return directory.string() + " is not a directory";
+  }
+  return "the directory " + directory.string() + " does not exist; create it first (mkdir -p " +
+         directory.string() + ")";
+}
+
 int Serve(ServerOptions options, const std::optional<HttpOptions>& http) {
   std::signal(SIGPIPE, SIG_IGN);
-  std::string error;
+  std::string error = MissingDirectory(options.db);
+  if (!error.empty()) {
+    Log("cannot open database %s: %s", DisplayDb(options.db).c_str(), error.c_str());
+    return 1;
+  }
   asio::io_context io(1);
   Server server(io, options);
   // The address first: a bad one is reported before any database is made.

@@ -18,7 +18,8 @@ namespace plovrecv {
 const char kHttpOptionsHelp[] =
     "  --http HOST:PORT            also serve the publisher's page (overview, survey\n"
     "                              charts, registrations, JSON under /api/, /metrics);\n"
-    "                              on an address other than 127.0.0.1 it needs\n"
+    "                              on an address that is not loopback (127.0.0.0/8,\n"
+    "                              ::1, localhost) it needs\n"
     "  --http-token-file PATH      the secret (first line, 16 characters or more) that\n"
     "                              the page asks for: Authorization: Bearer, or its\n"
     "                              login form\n"
@@ -29,6 +30,10 @@ bool ParseHttpAddress(std::string_view text, HttpOptions& options, std::string& 
   int port = 0;
   if (!address || !ParseCount(address->port, 0, 65535, port)) {
     error = "--http needs HOST:PORT (port 0 to 65535)";
+    return false;
+  }
+  if (std::string hint = util::Ipv6BracketsError(*address); !hint.empty()) {
+    error = "--http " + std::string(text) + ": " + hint;
     return false;
   }
   options.host = address->host;

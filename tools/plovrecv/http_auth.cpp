@@ -4,14 +4,18 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 namespace plovrecv {
 
 bool LoadToken(const std::string& path, std::string& token, std::string& error) {
+  errno = 0;
   std::ifstream file(path);
   if (!file) {
-    error = "cannot read the token file " + path;
+    error = "cannot read the token file " + path + ": " +
+            (errno != 0 ? std::strerror(errno) : "cannot be opened");
     return false;
   }
   std::string line;

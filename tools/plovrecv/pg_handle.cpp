@@ -22,9 +22,13 @@ PgConn ConnectPostgres(const std::string& uri, std::string& error) {
 }
 
 std::string PgError(PGconn* conn) {
-  std::string text = conn != nullptr ? PQerrorMessage(conn) : "no connection";
-  for (char& c : text) {
-    if (c == '\n' || c == '\r') c = ' ';
+  // libpq's message spans lines, continued with a tab: one log line, each
+  // run of line ends and tabs one blank.
+  const std::string raw = conn != nullptr ? PQerrorMessage(conn) : "no connection";
+  std::string text;
+  for (char c : raw) {
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    if (c != ' ' || (!text.empty() && text.back() != ' ')) text += c;
   }
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;

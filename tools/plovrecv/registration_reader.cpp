@@ -1,7 +1,12 @@
 #include "registration_reader.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
 #include "pg_handle.h"
 #include "registration_store.h"
+#include "schema.h"
 #include "sqlite_handle.h"
 
 namespace plovrecv {
@@ -119,21 +124,64 @@ class PgReader : public RegistrationReader {
   PgConn conn_;
 };
 
+// The first column of the first row, or "" when there is none.
+bool QueryValue(RegistrationReader& reader, const std::string& sql, std::string& value,
+                std::string& error) {
+  value.clear();
+  return reader.Query(
+      sql, {},
+      [&](const QueryRow& row) {
+        if (!row.values.empty() && row.values[0]) value = std::string(*row.values[0]);
+        return false;
+      },
+      error);
+}
+
+// Readers refuse a database a newer plovrecv made, as the receiver does:
+// what its tables mean may have changed. A database without the version
+// table is the first schema.
+bool CheckSchemaVersion(RegistrationReader& reader, bool postgres, std::string& error) {
+  std::string hasTable;
+  if (!QueryValue(reader,
+                  postgres ? "SELECT CASE WHEN to_regclass('schema_version') IS NULL THEN 0 "
+                             "ELSE 1 END"
+                           : "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
+                             "name = 'schema_version'",
+                  hasTable, error)) {
+    return false;
+  }
+  if (hasTable != "1") return true;
+  std::string version;
+  if (!QueryValue(reader, "SELECT MAX(version) FROM schema_version", version, error)) return false;
+  error = RefuseVersion(std::atoi(version.c_str()));
+  return error.empty();
+}
+
 }  // namespace
 
 std::unique_ptr<RegistrationReader> RegistrationReader::Open(const std::string& db,
                                                              std::string& error) {
-  if (IsPostgresUri(db)) {
+  std::unique_ptr<RegistrationReader> reader;
+  const bool postgres = IsPostgresUri(db);
+  if (postgres) {
     PgConn conn = ConnectPostgres(db, error);
     if (!conn || !PgExec(conn.get(), "SET default_transaction_read_only = on", error)) {
       return nullptr;
     }
-    return std::make_unique<PgReader>(std::move(conn));
+    reader = std::make_unique<PgReader>(std::move(conn));
+  } else {
+    std::error_code missing;
+    if (!std::filesystem::exists(db, missing) && !missing) {
+      error = "no such file; the receiver creates it (plovrecv --db " + db + ")";
+      return nullptr;
+    }
+    SqliteDb handle = OpenDatabase(db, SQLITE_OPEN_READONLY, error);
+    if (!handle) return nullptr;
+    sqlite3_busy_timeout(handle.get(), 5000);
+    reader = std::make_unique<SqliteReader>(std::move(handle));
   }
-  SqliteDb handle = OpenDatabase(db, SQLITE_OPEN_READONLY, error);
-  if (!handle) return nullptr;
-  sqlite3_busy_timeout(handle.get(), 5000);
-  return std::make_unique<SqliteReader>(std::move(handle));
+  if (!CheckSchemaVersion(*reader, postgres, error)) return nullptr;
+  return reader;
 }
 
 }  // namespace plovrecv

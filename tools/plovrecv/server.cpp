@@ -39,7 +39,10 @@ bool Server::Listen(std::string& error) {
     }
     auto local = acceptor_.local_endpoint(ec);
     port_ = local.port();
-    Log("listening on %s:%u", local.address().to_string().c_str(), static_cast<unsigned>(port_));
+    // An IPv6 address in brackets, as --listen takes it.
+    const std::string host = local.address().is_v6() ? "[" + local.address().to_string() + "]"
+                                                     : local.address().to_string();
+    Log("listening on %s:%u", host.c_str(), static_cast<unsigned>(port_));
     return true;
   }
   error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port) + ": " + why;
