@@ -129,15 +129,24 @@ void CommClose() {
   pc::DisconnectSerialLine(basePort);
 }
 
+namespace {
+
+// Loads the divisor latch (DLAB set, break off) and then sets the line
+// control register to lcr; the caller holds interrupts off.
+void LoadDivisor(const CommState& s, uint16_t divisor, uint8_t lcr) {
+  pc::outb(s.lcr, static_cast<uint8_t>((pc::inb(s.lcr) | kDlab) & ~kBreak));
+  pc::outb(s.rbr, static_cast<uint8_t>(divisor & 0xFF));
+  pc::outb(s.ier, static_cast<uint8_t>(divisor >> 8));
+  pc::outb(s.lcr, static_cast<uint8_t>(lcr & 0x3F));
+}
+
+}  // namespace
+
 void CommSetLine(uint16_t divisor, uint8_t parity, uint8_t dataBits, uint8_t stopBits) {
   CommState& s = TheComm();
   if (s.basePort == 0) return;
   pc::InterruptsOff cli(pc::ThePc());
-  uint8_t lcr = pc::inb(s.lcr);
-  pc::outb(s.lcr, static_cast<uint8_t>((lcr | kDlab) & ~kBreak));
-  pc::outb(s.rbr, static_cast<uint8_t>(divisor & 0xFF));
-  pc::outb(s.ier, static_cast<uint8_t>(divisor >> 8));
-  pc::outb(s.lcr, static_cast<uint8_t>((parity | dataBits | stopBits) & 0x3F));
+  LoadDivisor(s, divisor, static_cast<uint8_t>(parity | dataBits | stopBits));
   s.divisor = divisor;
   s.parity = parity;
   s.dataBits = dataBits;
@@ -148,11 +157,7 @@ void CommSetRate(uint16_t divisor) {
   CommState& s = TheComm();
   if (s.basePort == 0) return;
   pc::InterruptsOff cli(pc::ThePc());
-  uint8_t lcr = pc::inb(s.lcr);
-  pc::outb(s.lcr, static_cast<uint8_t>((lcr | kDlab) & ~kBreak));
-  pc::outb(s.rbr, static_cast<uint8_t>(divisor & 0xFF));
-  pc::outb(s.ier, static_cast<uint8_t>(divisor >> 8));
-  pc::outb(s.lcr, static_cast<uint8_t>(lcr & 0x3F));
+  LoadDivisor(s, divisor, pc::inb(s.lcr));  // the line's format stays
   s.divisor = divisor;
 }
 
