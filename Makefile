@@ -1,10 +1,11 @@
 # Top-level entry points. `make run` builds the three programs only and starts
-# the card on this machine with the modem emulator and the receiving system; `make test` runs every test, once
-# in a normal build and once under AddressSanitizer and UBSan, and the tests
-# of the threaded code (serial line, host, modem emulator) under
-# ThreadSanitizer. CI sets CMAKE_OPT=-DPLOV_WERROR=ON in the environment. `make install`
-# installs the programs under PREFIX (DESTDIR honoured); `make package`
-# builds the Debian package in build/package.
+# the card on this machine with the modem emulator and the receiving system;
+# `make test` runs every test, once in a normal build and once under
+# AddressSanitizer and UBSan, and the tests of the threaded code (serial line,
+# host, modem emulator) under ThreadSanitizer. CI sets
+# CMAKE_OPT=-DPLOV_WERROR=ON in the environment. `make install` installs the
+# programs under PREFIX (DESTDIR honoured); `make package` builds the Debian
+# package in build/package.
 BUILD     ?= build
 ASAN      ?= build-asan
 TSAN      ?= build-tsan

@@ -2,7 +2,7 @@
 # Runs the card on this machine: a private directory for the card files, the
 # receiving system with its page and the modem emulator in the background,
 # COM1 on the emulated modem and LPT1 on a file. The card starts only once
-# all of them are up; when it ends the page stays up until Enter is pressed.
+# all of them are up; when it ends normally the page stays up until Enter.
 #   scripts/run.sh [CARD OPTIONS...]   the card, as `make run` starts it
 #   scripts/run.sh page                only the publisher's page on the stored cards
 # PLOV_BUILD_DIR names the build directory (default build), PLOVCARD_RUN_DIR
@@ -133,5 +133,7 @@ echo "Printer output goes to ${PLOVCARD_LPT1}" >&2
 "$bin/plovcard" -f "$run_dir" "$@"
 status=$?
 echo "plovcard ended with exit code $status" >&2
-serve_page_until_enter
+# After a normal end the newcomer looks at the page; after a failure the
+# message above matters more.
+[ "$status" = 0 ] && serve_page_until_enter
 exit $status

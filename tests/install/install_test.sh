@@ -16,8 +16,12 @@ root="$tmp/root$prefix"
 for f in bin/plovcard bin/plovmodem bin/plovrecv \
          share/man/man1/plovcard.1.gz share/man/man1/plovmodem.1.gz share/man/man8/plovrecv.8.gz \
          share/doc/plovcard/README.md share/doc/plovcard/examples/PLOVCARD.INI.example \
-         share/doc/plovcard/doc/card.md share/doc/plovcard/doc/dashboard.png; do
+         share/doc/plovcard/card.md share/doc/plovcard/dashboard.png; do
   [ -e "$root/$f" ] || fail "$f not installed"
+done
+# Every document the installed README links is installed beside it.
+for link in $(grep -o '](\([^)]*\))' "$root/share/doc/plovcard/README.md" | sed 's/^](\(.*\))$/\1/'); do
+  [ -e "$root/share/doc/plovcard/$link" ] || fail "README links $link, not installed"
 done
 outside="$(cd "$tmp/root" && find . -mindepth 1 -not -path "./${prefix#/}" -not -path "./${prefix#/}/*" \
            -not -path ./opt)"

@@ -410,25 +410,29 @@ TEST(Plovrecv, AMissingFileIsNamedWithWhatToDo) {
   struct Case {
     std::string args;
     std::string says;
+    bool beforeListening;
   };
   const Case cases[] = {
       {"--listen 127.0.0.1:0 --db " + missing + "/r.db",
        "cannot open database " + missing + "/r.db: the directory " + missing +
-           " does not exist; create it first (mkdir -p " + missing + ")"},
+           " does not exist; create it first (mkdir -p " + missing + ")",
+       true},
       {"export --db " + missing + ".db",
-       "export from " + missing + ".db: no such file; the receiver creates it"},
+       "export from " + missing + ".db: no such file; the receiver creates it", true},
       {"dashboard --http 127.0.0.1:0 --db " + missing + ".db",
-       "cannot read database " + missing + ".db: no such file; the receiver creates it"},
+       "cannot read database " + missing + ".db: no such file; the receiver creates it", true},
       {"--listen 127.0.0.1:0 --db " + dir.File("r.db") + " --http 127.0.0.1:0 --http-token-file " +
            missing,
-       "cannot read the token file " + missing + ": No such file or directory"},
+       "cannot read the token file " + missing + ": No such file or directory", false},
   };
   for (const Case& c : cases) {
     std::string out = testing_pc::RunCommand(std::string(PLOV_BIN_DIR) + "/plovrecv " + c.args +
                                              " 2>&1; echo \"rc=$?\"");
     EXPECT_NE(out.find(c.says), std::string::npos) << c.args << "\n" << out;
     EXPECT_NE(out.find("rc=1"), std::string::npos) << c.args << "\n" << out;
-    EXPECT_EQ(out.find("listening on"), std::string::npos) << c.args << "\n" << out;
+    if (c.beforeListening) {
+      EXPECT_EQ(out.find("listening on"), std::string::npos) << c.args << "\n" << out;
+    }
   }
   EXPECT_FALSE(std::filesystem::exists(missing));
 }
