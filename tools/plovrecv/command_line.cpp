@@ -32,8 +32,9 @@ void PrintUsage(std::FILE* out) {
       "       plovrecv export [--db DB] [--format jsonl|csv] [--since ISO-TIME] [--raw]\n"
       "       plovrecv dashboard [--db DB] [--http HOST:PORT] [--http-token-file PATH]\n"
       "Receives registrations by the PLOV protocol and stores each one before it is\n"
-      "acknowledged. DB is an SQLite file or a PostgreSQL URI (postgresql://USER@HOST:PORT/NAME;\n"
-      "the password from ~/.pgpass, PGPASSFILE or PGPASSWORD, never in the URI).\n"
+      "acknowledged. DB is an SQLite file, a PostgreSQL URI (postgresql://USER@HOST:PORT/NAME)\n"
+      "or libpq keyword/value text (\"host=HOST dbname=NAME user=USER\"); the password\n"
+      "from ~/.pgpass, PGPASSFILE or PGPASSWORD: a DB that holds one is refused.\n"
       "\n"
       "  --listen HOST:PORT          address to take calls on (default %s:%u; a host\n"
       "                              name is resolved; [::1]:PORT for IPv6)\n"
@@ -164,6 +165,7 @@ int Export(int argc, char** argv) {
     }
   }
   if (optind < argc) return ExtraArgumentError(argv);
+  if (std::string why = DbPasswordError(db); !why.empty()) return UsageError(why);
   std::string error;
   if (ExportRegistrations(db, options, stdout, error) != 0) {
     std::fprintf(stderr, "plovrecv: export from %s: %s\n", DisplayDb(db).c_str(), error.c_str());
@@ -280,11 +282,7 @@ int RunPlovrecv(int argc, char** argv) {
     if (rc != 0) return rc;
   }
   if (optind < argc) return ExtraArgumentError(argv);
-  if (IsPostgresUri(options.db) && DisplayDb(options.db) != options.db) {
-    return UsageError(
-        "the database URI holds a password: put it in ~/.pgpass, PGPASSFILE or PGPASSWORD "
-        "instead");
-  }
+  if (std::string why = DbPasswordError(options.db); !why.empty()) return UsageError(why);
   if (!http.tokenFile.empty() && !httpGiven) {
     return UsageError("--http-token-file goes with --http");
   }
