@@ -3,9 +3,9 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <cerrno>
 
 namespace plovrecv {
 
@@ -77,8 +77,9 @@ std::string DisplayPostgresTarget(const std::string& db) {
 PgConn ConnectPostgres(const std::string& target, std::string& error,
                        std::chrono::steady_clock::time_point deadline) {
   if (PostgresTargetHasPassword(target)) {
-    error = "the database target holds a password: put it in ~/.pgpass, PGPASSFILE or "
-            "PGPASSWORD instead";
+    error =
+        "the database target holds a password: put it in ~/.pgpass, PGPASSFILE or "
+        "PGPASSWORD instead";
     return nullptr;
   }
   // Ours first: the target's own settings, read after them, win.
@@ -87,12 +88,11 @@ PgConn ConnectPostgres(const std::string& target, std::string& error,
   const std::string interval = std::to_string(kKeepaliveIntervalSeconds);
   const std::string count = std::to_string(kKeepaliveCount);
   const std::string userTimeout = std::to_string(kTcpUserTimeoutMs);
-  const char* keywords[] = {"connect_timeout",     "keepalives",       "keepalives_idle",
-                            "keepalives_interval", "keepalives_count", "tcp_user_timeout",
-                            "dbname",              nullptr};
-  const char* values[] = {connectTimeout.c_str(), "1",
-                          idle.c_str(),           interval.c_str(),
-                          count.c_str(),          userTimeout.c_str(),
+  const char* keywords[] = {
+      "connect_timeout",  "keepalives",       "keepalives_idle", "keepalives_interval",
+      "keepalives_count", "tcp_user_timeout", "dbname",          nullptr};
+  const char* values[] = {connectTimeout.c_str(), "1",           idle.c_str(),
+                          interval.c_str(),       count.c_str(), userTimeout.c_str(),
                           target.c_str(),         nullptr};
   PgConn conn(PQconnectStartParams(keywords, values, 1));
   if (!conn) {
@@ -115,9 +115,8 @@ PgConn ConnectPostgres(const std::string& target, std::string& error,
       error = "no answer from the database server within the connect time-out";
       return nullptr;
     }
-    pollfd fd{PQsocket(conn.get()), static_cast<short>(step == PGRES_POLLING_READING ? POLLIN
-                                                                                       : POLLOUT),
-              0};
+    pollfd fd{PQsocket(conn.get()),
+              static_cast<short>(step == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(limit - now).count() + 1;
     int ready = poll(&fd, 1, static_cast<int>(std::min<long long>(ms, 60000)));
     if (ready < 0 && errno != EINTR) {

@@ -22,11 +22,10 @@ PgAnswer WaitReady(PGconn* conn, Clock::time_point deadline) {
     if (now >= deadline) return PgAnswer::kNoAnswer;
     pollfd fd{PQsocket(conn), static_cast<short>(POLLIN | (pending ? POLLOUT : 0)), 0};
     if (fd.fd < 0) return PgAnswer::kLost;
-    long long ms = deadline == Clock::time_point::max()
-                       ? 60000
-                       : std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now)
-                                 .count() +
-                             1;
+    long long ms =
+        deadline == Clock::time_point::max()
+            ? 60000
+            : std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
     int ready = poll(&fd, 1, static_cast<int>(std::min<long long>(ms, 60000)));
     if (ready < 0 && errno != EINTR) return PgAnswer::kLost;
     if (ready > 0 && (fd.revents & (POLLIN | POLLERR | POLLHUP)) != 0 &&

@@ -163,9 +163,9 @@ void PgStore::Run() {
 
 struct PgStore::Pending {
   StoreQueue::Item item;
-  std::string key;                // the dedupe key: the order rows are taken in
-  Clock::time_point giveUp;       // when trying again ends
-  bool maybeStored = false;       // its COMMIT went out on a connection that then died
+  std::string key;           // the dedupe key: the order rows are taken in
+  Clock::time_point giveUp;  // when trying again ends
+  bool maybeStored = false;  // its COMMIT went out on a connection that then died
 };
 
 void PgStore::Store(StoreQueue::Batch& batch) {
@@ -265,8 +265,8 @@ PgStore::Attempt PgStore::Commit(std::vector<Pending>& pending, size_t count,
     Lost(why);
     return Attempt::kLost;
   };
-  PgOutcome outcome = RunStatement(conn, TransactionStart(deadline, Clock::now()), deadline,
-                                   waiting_);
+  PgOutcome outcome =
+      RunStatement(conn, TransactionStart(deadline, Clock::now()), deadline, waiting_);
   if (outcome.answer != PgAnswer::kOk) return failed(outcome, false);
   for (size_t i = 0; i < count; ++i) {
     if (!Insert(pending[i], deadline, outcomes[i], outcome)) return failed(outcome, false);
