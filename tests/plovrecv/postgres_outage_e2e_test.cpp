@@ -24,6 +24,7 @@
 #include "support/postgres_server.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
+#include "util/utc_time.h"
 
 namespace postgres_outage {
 
@@ -172,6 +173,7 @@ TEST_F(PostgresOutageTest, NothingIsStoredAfterItsNakWhenTheBackendStalls) {
                                               : ": stored after its NAK");
   }
   // The receiver carries on with a fresh connection.
+  ASSERT_TRUE(recv.WaitForLog("database connection back", 10000)) << recv.Log();
   EXPECT_TRUE(Register(recv.port(), Card("After"), 2048, "STALL9")) << recv.Log();
   EXPECT_EQ(Stored("STALL9"), "1\n");
   EXPECT_EQ(recv.Stop(), 0) << recv.Log();
@@ -240,7 +242,7 @@ TEST_F(PostgresOutageTest, OverlappingBatchesNeverDeadlock) {
   std::vector<std::promise<bool>> answers(2 * kCards + 2);
   auto submit = [&](plovrecv::RegistrationStore& store, int card, size_t slot) {
     plovrecv::StoredRegistration r;
-    r.receivedAt = "2026-12-12T10:00:00.000Z";
+    r.receivedAt = util::UtcTimestamp();
     r.customerCode = "DL" + std::to_string(card);
     r.protocolType = 2;
     r.blockSize = 2048;

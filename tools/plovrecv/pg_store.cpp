@@ -127,8 +127,10 @@ void PgStore::Stop() {
 void PgStore::Lost(const std::string& why) {
   if (connected_.exchange(false)) Log("database connection lost: %s", why.c_str());
   conn_.reset();
-  backoff_ = std::chrono::milliseconds(100);
-  nextTry_ = Clock::now() + backoff_;
+  // The first try at once: often only this one connection is gone (its
+  // backend ended or stalled) and a new one is had straight away.
+  backoff_ = std::chrono::milliseconds(50);
+  nextTry_ = Clock::now();
 }
 
 bool PgStore::Connect(Clock::time_point deadline) {
