@@ -19,6 +19,7 @@
 
 #include "pg_handle.h"
 #include "registration_store.h"
+#include "support/held_relay.h"
 #include "support/loopback.h"
 #include "support/plov_caller.h"
 #include "support/postgres_server.h"
@@ -70,16 +71,6 @@ class PostgresOutageTest : public ::testing::Test {
     return ok;
   }
 
-  // The receiver's writer: the one client backend that is neither ours nor
-  // psql's.
-  static int WriterPid(int besides) {
-    return std::atoi(
-        pg_->Sql("SELECT pid FROM pg_stat_activity WHERE backend_type = 'client backend' AND "
-                 "pid <> pg_backend_pid() AND pid <> " +
-                 std::to_string(besides))
-            .c_str());
-  }
-
   // Waits until a backend other than `besides` waits for a lock on the
   // registrations; its pid, or 0.
   static int WaitForLockWaiter(int besides) {
@@ -111,22 +102,23 @@ class PostgresOutageTest : public ::testing::Test {
 
 PostgresServer* PostgresOutageTest::pg_ = nullptr;
 
-// The writer's backend is stopped in the middle of its transaction, holding
-// the calls' rows: the calls get NAK, new calls are refused while it stays
-// silent, and when it goes on, none of those rows is ever committed.
+// The writer's backend is stopped while idle in its transaction, the
+// calls' rows inserted and its answer on the way (held in the network): the
+// calls get NAK, new calls are refused while the server stays silent, and
+// when the backend and the network go on, none of those rows is committed.
 TEST_F(PostgresOutageTest, NothingIsStoredAfterItsNakWhenTheBackendStalls) {
-  RecvProcess recv(Args({"--store-timeout", "5"}));
+  testing_pc::HeldRelay relay(pg_->socketDir() + "/.s.PGSQL.5432");
+  ASSERT_TRUE(relay.started());
+  std::string viaRelay = "postgresql://plov@127.0.0.1:" + std::to_string(relay.port()) + "/plov";
+  RecvProcess recv({"--db", viaRelay, "--max-per-address", "64", "--store-timeout", "4"});
   ASSERT_TRUE(recv.started()) << recv.Log();
   ASSERT_TRUE(Register(recv.port(), Card("Before"), 2048, "STALL0"));
 
   plovrecv::PgConn lock = Session();
   ASSERT_TRUE(lock);
   int ours = PQbackendPID(lock.get());
-  int writer = WriterPid(ours);
-  ASSERT_NE(writer, 0);
   ASSERT_TRUE(Exec(lock.get(), "BEGIN"));
   ASSERT_TRUE(Exec(lock.get(), "LOCK TABLE registrations IN SHARE MODE"));
-
   constexpr int kCalls = 3;
   std::vector<std::future<bool>> calls;
   for (int i = 1; i <= kCalls; ++i) {
@@ -135,11 +127,19 @@ TEST_F(PostgresOutageTest, NothingIsStoredAfterItsNakWhenTheBackendStalls) {
       return Register(recv.port(), Card(code), 2048, code);
     }));
   }
-  ASSERT_EQ(WaitForLockWaiter(ours), writer);
-  // Stopped while it waits; the lock it waits for is then granted, so that
-  // once it goes on it could finish the inserts at once.
-  ASSERT_EQ(kill(writer, SIGSTOP), 0);
+  int writer = WaitForLockWaiter(ours);
+  ASSERT_NE(writer, 0);
+  // Its insert done once our lock goes, the backend waits idle in its
+  // transaction for a COMMIT that cannot come: its answer is held.
+  relay.Hold(true);
   ASSERT_TRUE(Exec(lock.get(), "COMMIT"));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return pg_->Sql("SELECT state FROM pg_stat_activity WHERE pid = " +
+                        std::to_string(writer)) == "idle in transaction\n";
+      },
+      10000));
+  ASSERT_EQ(kill(writer, SIGSTOP), 0);
 
   // While the server does not answer, a new caller is hung up on at once
   // instead of being taken and left to wait for its NAK.
@@ -156,24 +156,23 @@ TEST_F(PostgresOutageTest, NothingIsStoredAfterItsNakWhenTheBackendStalls) {
     refused = caller.WaitForHangUp(300);
   }
   EXPECT_TRUE(refused) << recv.Log();
-  // The call whose rows the stopped backend holds gets NAK; calls queued
-  // behind it may still be stored on a fresh connection in their time.
-  std::vector<bool> acked;
-  for (auto& call : calls) acked.push_back(call.get());
-  EXPECT_FALSE(acked[0] && acked[1] && acked[2]) << "a stalled store was acknowledged";
+  for (auto& call : calls) EXPECT_FALSE(call.get()) << "a stalled store was acknowledged";
 
+  // Everything goes on: the backend, then the network.
   ASSERT_EQ(kill(writer, SIGCONT), 0);
-  ASSERT_TRUE(WaitUntil([&] { return kill(writer, 0) != 0 && errno == ESRCH; }, 10000))
-      << "the stalled backend should end once its connection is gone";
+  relay.Hold(false);
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return pg_->Sql("SELECT state FROM pg_stat_activity WHERE state <> 'idle' AND pid = " +
+                        std::to_string(writer)) == "";
+      },
+      10000));
   for (int i = 1; i <= kCalls; ++i) {
-    EXPECT_EQ(Stored("STALL" + std::to_string(i)),
-              acked[static_cast<size_t>(i - 1)] ? "1\n" : "0\n")
-        << "STALL" << i
-        << (acked[static_cast<size_t>(i - 1)] ? ": ACKed but not stored"
-                                              : ": stored after its NAK");
+    EXPECT_EQ(Stored("STALL" + std::to_string(i)), "0\n")
+        << "STALL" << i << " stored after its NAK";
   }
   // The receiver carries on with a fresh connection.
-  ASSERT_TRUE(recv.WaitForLog("database connection back", 10000)) << recv.Log();
+  ASSERT_TRUE(recv.WaitForLog("database connection back", 15000)) << recv.Log();
   EXPECT_TRUE(Register(recv.port(), Card("After"), 2048, "STALL9")) << recv.Log();
   EXPECT_EQ(Stored("STALL9"), "1\n");
   EXPECT_EQ(recv.Stop(), 0) << recv.Log();

@@ -18,8 +18,21 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A COMMIT sent before the deadline may take this much longer to answer
+// (the call's own time-out allows for it); what has not answered by then is
+// given up.
+constexpr auto kCommitGrace = std::chrono::milliseconds(1500);
+// The longest pause between two statements of a transaction before the
+// server ends the session. The writer sends each statement as soon as the
+// last one has answered, so a longer pause means the server stalled (or the
+// network did) after answering: the transaction must then be rolled back
+// before the writer gives up on COMMIT, so that a stalled server that goes
+// on later never commits what its caller was told was not stored.
+constexpr long long kMaxPauseMs = 1000;
+static_assert(std::chrono::milliseconds(kMaxPauseMs) < kCommitGrace);
+
 // Opens a transaction whose statements, lock waits and pauses between
-// statements all end at deadline on the server's side too (0: no limit, for
+// statements all end by deadline on the server's side too (0: no limit, for
 // work that has no deadline).
 std::string TransactionStart(Clock::time_point deadline, Clock::time_point now) {
   long long left = 0;
@@ -30,8 +43,9 @@ std::string TransactionStart(Clock::time_point deadline, Clock::time_point now) 
     left = std::clamp<long long>(left, 1, std::numeric_limits<int32_t>::max());
   }
   std::string ms = std::to_string(left);
+  std::string pause = std::to_string(left == 0 ? 0 : std::min(left, kMaxPauseMs));
   return "BEGIN; SET LOCAL statement_timeout = " + ms + "; SET LOCAL lock_timeout = " + ms +
-         "; SET LOCAL idle_in_transaction_session_timeout = " + ms;
+         "; SET LOCAL idle_in_transaction_session_timeout = " + pause;
 }
 
 Clock::time_point Later(Clock::time_point t, Clock::duration by) {
@@ -41,10 +55,6 @@ Clock::time_point Later(Clock::time_point t, Clock::duration by) {
 // Reconnecting is cheap and a caller may be waiting: the pause between
 // tries stays short.
 constexpr auto kMaxBackoff = std::chrono::seconds(1);
-// A COMMIT sent before the deadline may take this much longer to answer
-// (the call's own time-out allows for it); what has not answered by then is
-// given up.
-constexpr auto kCommitGrace = std::chrono::seconds(1);
 // How long a registration without a deadline is tried again on fresh
 // connections before it is given up.
 constexpr auto kNoDeadlineRetry = std::chrono::seconds(30);
