@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <future>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -305,6 +306,45 @@ TEST_F(PostgresOutageTest, KeywordValueTargetsAreTakenAsPostgresAndPasswordsRefu
   }
   EXPECT_EQ(testing_pc::RunCommand("ls -A " + cwd.path().string()), "")
       << "nothing made in the directory";
+}
+
+// Every connection carries a connect time-out, TCP keepalives and a TCP
+// user time-out; settings the target gives itself win.
+TEST_F(PostgresOutageTest, ConnectionsNoticeADeadPeerUnlessToldOtherwise) {
+  testing_pc::HeldRelay relay(pg_->socketDir() + "/.s.PGSQL.5432");
+  ASSERT_TRUE(relay.started());
+  std::string tcp =
+      "host=127.0.0.1 port=" + std::to_string(relay.port()) + " dbname=plov user=plov";
+  auto settings = [](PGconn* conn) {
+    std::map<std::string, std::string> out;
+    PQconninfoOption* options = PQconninfo(conn);
+    for (PQconninfoOption* o = options; o != nullptr && o->keyword != nullptr; ++o) {
+      if (o->val != nullptr) out[o->keyword] = o->val;
+    }
+    PQconninfoFree(options);
+    return out;
+  };
+  std::string error;
+  auto conn = plovrecv::ConnectPostgres(tcp, error);
+  ASSERT_TRUE(conn) << error;
+  auto given = settings(conn.get());
+  EXPECT_EQ(given["connect_timeout"], "5");
+  EXPECT_EQ(given["keepalives"], "1");
+  EXPECT_EQ(given["keepalives_idle"], "10");
+  EXPECT_EQ(given["keepalives_interval"], "5");
+  EXPECT_EQ(given["keepalives_count"], "3");
+  EXPECT_EQ(given["tcp_user_timeout"], "15000");
+  conn = plovrecv::ConnectPostgres(tcp + " connect_timeout=3 tcp_user_timeout=60000", error);
+  ASSERT_TRUE(conn) << error;
+  given = settings(conn.get());
+  EXPECT_EQ(given["connect_timeout"], "3");
+  EXPECT_EQ(given["tcp_user_timeout"], "60000");
+
+  // A server that takes the connection but never answers costs the connect
+  // time-out, not the kernel's patience.
+  relay.Hold(true);
+  EXPECT_FALSE(plovrecv::ConnectPostgres(tcp + " connect_timeout=2", error));
+  EXPECT_NE(error.find("time-out"), std::string::npos) << error;
 }
 
 }  // namespace postgres_outage

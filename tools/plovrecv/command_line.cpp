@@ -61,8 +61,9 @@ void PrintUsage(std::FILE* out) {
       "\n"
       "export writes the stored registrations to standard output, oldest first, as\n"
       "JSON Lines (default) or CSV with a header row; values are trimmed of the card's\n"
-      "padding unless --raw is given; --since keeps rows received at or after a UTC\n"
-      "time (2026-12-12 or 2026-12-12T13:45:00).\n",
+      "padding and a CSV value starting with = + - @ tab or CR gets a leading ' (so that\n"
+      "a spreadsheet does not run it), unless --raw is given; --since keeps rows\n"
+      "received at or after a UTC time (2026-12-12 or 2026-12-12T13:45:00).\n",
       d.host.c_str(), static_cast<unsigned>(d.port), d.db.c_str(),
       static_cast<long long>(d.store.dedupeWindow.count() / 3600), d.maxConnections,
       d.maxPerAddress, d.loginSeconds, d.idleSeconds, d.sessionSeconds, d.storeSeconds,
