@@ -5,6 +5,12 @@
 // and the program itself, the line is TEXT alone. Each line goes out in one
 // write, so that lines from several threads never cut into each other, and
 // is at most kMaxLine bytes: a longer one is cut there.
+//
+// Log text often carries bytes from outside (a caller's customer code, a
+// server's error message): control bytes, DEL, C1 controls and bytes that are
+// not UTF-8 are written as \xNN, so that nothing in a line can move a
+// terminal's cursor, start an escape sequence or begin a new line. Valid
+// UTF-8 text stays as it is.
 
 #include <chrono>
 #include <cstdarg>
@@ -36,5 +42,8 @@ class Logger {
   bool journal_;
   bool quiet_;
 };
+
+// text with the bytes above written as \xNN.
+std::string EscapeForLog(std::string_view text);
 
 }  // namespace util

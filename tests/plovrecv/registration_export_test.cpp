@@ -4,6 +4,7 @@
 #include "registration_export.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <future>
@@ -201,6 +202,52 @@ TEST_F(ExportTest, HostileContentsComeOutExactlyAndNeverRunAsSql) {
   std::string table = Export(csv);
   EXPECT_NE(table.find("\r\n\"not a card; \"\"quoted\"\",\",,,"), std::string::npos) << table;
   EXPECT_NE(table.find(std::string("nul\0here", 8)), std::string::npos);
+}
+
+// A spreadsheet runs a cell that starts with =, +, -, @, tab or CR as a
+// formula: such values get a leading ' unless the export is raw.
+TEST_F(ExportTest, CsvCellsThatWouldRunAsFormulasAreMadeText) {
+  std::vector<std::string> fields = Fields();
+  fields[1] = "=HYPERLINK(\"http://x.example/\",\"Click\")";
+  fields[2] = "+1+cmd|' /C calc'!A0";
+  fields[3] = "-2+3";
+  fields[4] = "@SUM(A1)";
+  fields[5] = "a=b-c+d@e";  // only the first character counts
+  Store("\tC1", testing_pc::CardFile(fields));
+  Store("\rC2", testing_pc::CardFile(Fields()));
+  ExportOptions csv;
+  csv.format = ExportFormat::kCsv;
+  std::string out = Export(csv);
+  EXPECT_NE(
+      out.find("\r\nSKYRIFT,\"'=HYPERLINK(\"\"http://x.example/\"\",\"\"Click\"\")\",'+1+cmd|' "
+               "/C calc'!A0,'-2+3,'@SUM(A1),a=b-c+d@e,"),
+      std::string::npos)
+      << out;
+  EXPECT_NE(out.find(",'\tC1,"), std::string::npos) << out;
+  EXPECT_NE(out.find(",\"'\rC2\","), std::string::npos) << out;
+  EXPECT_NE(out.find(",(217) 555-0123,"), std::string::npos);
+
+  csv.raw = true;
+  out = Export(csv);
+  EXPECT_NE(out.find("\r\nSKYRIFT,\"=HYPERLINK("), std::string::npos) << out;
+  EXPECT_NE(out.find(",+1+cmd|' /C calc'!A0"), std::string::npos) << out;
+  EXPECT_NE(out.find(",\tC1,"), std::string::npos) << out;
+  // JSON Lines is data, not a sheet: values as they are.
+  EXPECT_NE(Export(ExportOptions{}).find(R"("lastName":"+1+cmd|' /C calc'!A0")"),
+            std::string::npos);
+}
+
+// The database holds names and addresses: a new one, and the files SQLite
+// keeps beside it, are for their owner alone, whatever the umask.
+TEST_F(ExportTest, ANewDatabaseIsReadableByItsOwnerAlone) {
+  mode_t old = umask(022);
+  Store("05801", testing_pc::CardFile(Fields()));
+  umask(old);
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    struct stat st {};
+    ASSERT_EQ(stat((db_ + suffix).c_str(), &st), 0) << suffix;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << suffix;
+  }
 }
 
 TEST_F(ExportTest, SinceKeepsLaterRowsAndBadInputIsAnError) {

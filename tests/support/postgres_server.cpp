@@ -80,6 +80,14 @@ bool PostgresServer::Start() {
   return running_;
 }
 
+bool PostgresServer::Restart(const std::string& mode) {
+  std::string rc =
+      RunCommand(AsOwner(bin_ + "/pg_ctl -D " + dir_ + "/data -m " + mode + " -w stop") +
+                 " >/dev/null 2>&1; echo $?");
+  running_ = false;
+  return std::atoi(rc.c_str()) == 0 && Start();
+}
+
 bool PostgresServer::Stop() {
   std::string rc = RunCommand(AsOwner(bin_ + "/pg_ctl -D " + dir_ + "/data -m immediate -w stop") +
                               " >/dev/null 2>&1; echo $?");

@@ -26,9 +26,15 @@ class PostgresServer {
   // Runs SQL with psql; its output (unaligned, tuples only), "" on failure.
   std::string Sql(const std::string& sql) const;
 
+  // The directory of the server's unix socket (a libpq host).
+  const std::string& socketDir() const { return dir_; }
+
   // Stops the server at once (as a crash would) and starts it again.
   bool Stop();
   bool Start();
+  // Stops the server in pg_ctl's mode ("fast": sessions ended cleanly;
+  // "immediate": as a crash) and starts it again.
+  bool Restart(const std::string& mode);
 
  private:
   std::string AsOwner(const std::string& command) const;

@@ -34,8 +34,9 @@ void PrintUsage(std::FILE* out) {
       "       plovrecv export [--db DB] [--format jsonl|csv] [--since ISO-TIME] [--raw]\n"
       "       plovrecv dashboard [--db DB] [--http HOST:PORT] [--http-token-file PATH]\n"
       "Receives registrations by the PLOV protocol and stores each one before it is\n"
-      "acknowledged. DB is an SQLite file or a PostgreSQL URI (postgresql://USER@HOST:PORT/NAME;\n"
-      "the password from ~/.pgpass, PGPASSFILE or PGPASSWORD, never in the URI).\n"
+      "acknowledged. DB is an SQLite file, a PostgreSQL URI (postgresql://USER@HOST:PORT/NAME)\n"
+      "or libpq keyword/value text (\"host=HOST dbname=NAME user=USER\"); the password\n"
+      "from ~/.pgpass, PGPASSFILE or PGPASSWORD: a DB that holds one is refused.\n"
       "\n"
       "  --listen HOST:PORT          address to take calls on (default %s:%u; a host\n"
       "                              name is resolved; [::1]:PORT for IPv6)\n"
@@ -62,8 +63,9 @@ void PrintUsage(std::FILE* out) {
       "\n"
       "export writes the stored registrations to standard output, oldest first, as\n"
       "JSON Lines (default) or CSV with a header row; values are trimmed of the card's\n"
-      "padding unless --raw is given; --since keeps rows received at or after a UTC\n"
-      "time (2026-12-12 or 2026-12-12T13:45:00).\n",
+      "padding and a CSV value starting with = + - @ tab or CR gets a leading ' (so that\n"
+      "a spreadsheet does not run it), unless --raw is given; --since keeps rows\n"
+      "received at or after a UTC time (2026-12-12 or 2026-12-12T13:45:00).\n",
       d.host.c_str(), static_cast<unsigned>(d.port), d.db.c_str(),
       static_cast<long long>(d.store.dedupeWindow.count() / 3600), d.maxConnections,
       d.maxPerAddress, d.loginSeconds, d.idleSeconds, d.sessionSeconds, d.storeSeconds,
@@ -188,6 +190,7 @@ int Export(int argc, char** argv) {
     }
   }
   if (optind < argc) return ExtraArgumentError(argv);
+  if (std::string why = DbPasswordError(db); !why.empty()) return UsageError(why);
   std::string error;
   if (ExportRegistrations(db, options, stdout, error) != 0) {
     std::fprintf(stderr, "plovrecv: export from %s: %s\n", DisplayDb(db).c_str(), error.c_str());
@@ -304,11 +307,7 @@ int RunPlovrecv(int argc, char** argv) {
     if (rc != 0) return rc;
   }
   if (optind < argc) return ExtraArgumentError(argv);
-  if (IsPostgresUri(options.db) && DisplayDb(options.db) != options.db) {
-    return UsageError(
-        "the database URI holds a password: put it in ~/.pgpass, PGPASSFILE or PGPASSWORD "
-        "instead");
-  }
+  if (std::string why = DbPasswordError(options.db); !why.empty()) return UsageError(why);
   if (!http.tokenFile.empty() && !httpGiven) {
     return UsageError("--http-token-file goes with --http");
   }

@@ -104,6 +104,10 @@ void AppendCsvField(std::string& out, std::string_view text) {
   out.push_back('"');
 }
 
+bool StartsLikeFormula(std::string_view text) {
+  return !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos;
+}
+
 bool NormaliseSince(std::string_view text, std::string& since) {
   if (!text.empty() && text.back() == 'Z') text.remove_suffix(1);
   static constexpr std::string_view kPattern = "dddd-dd-ddTdd:dd:dd.ddd";
@@ -177,7 +181,12 @@ class RowWriter {
   void Value(int k, const std::optional<std::string>& value) {
     if (options_.format == ExportFormat::kCsv) {
       if (k > 0) line_ += ",";
-      if (value) AppendCsvField(line_, *value);  // NULL: an empty field
+      if (!value) return;  // NULL: an empty field
+      if (!options_.raw && StartsLikeFormula(*value)) {
+        AppendCsvField(line_, "'" + *value);
+      } else {
+        AppendCsvField(line_, *value);
+      }
       return;
     }
     if (k > 0) line_ += ",";

@@ -5,8 +5,11 @@
 // the record's field names, customerCode, receivedAt, then phoneDisplay and
 // purchaseDateIso (null or empty when the stored value is no phone number or
 // no date). Values are the card's bytes read as CP437 and written as UTF-8,
-// trimmed of the card's fixed-width padding unless raw is set. Rows are
-// streamed: memory stays the same for any number of them.
+// trimmed of the card's fixed-width padding unless raw is set. In CSV, a
+// value that starts with =, +, -, @, a tab or CR gets a leading ' so that a
+// spreadsheet shows it as text instead of running it as a formula; raw keeps
+// the values as stored. Rows are streamed: memory stays the same for any
+// number of them.
 
 #include <cstdio>
 #include <string>
@@ -19,7 +22,7 @@ enum class ExportFormat { kJsonLines, kCsv };
 struct ExportOptions {
   ExportFormat format = ExportFormat::kJsonLines;
   std::string since;  // only rows received at or after this UTC time; empty: all
-  bool raw = false;   // keep the padding
+  bool raw = false;   // keep the padding and leave CSV values as stored
 };
 
 // Appends text as a JSON string (quotes included). Valid UTF-8 is kept; any
@@ -29,6 +32,10 @@ void AppendJsonString(std::string& out, std::string_view text);
 // Appends text as one CSV field, quoted when it holds a comma, a quote, CR or
 // LF (quotes doubled inside).
 void AppendCsvField(std::string& out, std::string_view text);
+
+// Whether a spreadsheet would take a CSV value as a formula: it starts with
+// =, +, -, @, a tab or CR.
+bool StartsLikeFormula(std::string_view text);
 
 // Checks and normalises an ISO 8601 UTC time for --since: "2026-12-12",
 // "2026-12-12T13:45", "2026-12-12T13:45:00", "...00.123", each with or

@@ -7,16 +7,22 @@
 namespace plovrecv {
 
 bool IsPostgresUri(std::string_view db) {
-  return db.starts_with("postgresql://") || db.starts_with("postgres://");
+  return IsPostgresTarget(db);
 }
 
 std::string DisplayDb(const std::string& db) {
-  return IsPostgresUri(db) ? RedactPostgresUri(db) : db;
+  return IsPostgresTarget(db) ? DisplayPostgresTarget(db) : db;
+}
+
+std::string DbPasswordError(const std::string& db) {
+  if (!IsPostgresTarget(db) || !PostgresTargetHasPassword(db)) return {};
+  return "the database target holds a password: put it in ~/.pgpass, PGPASSFILE or PGPASSWORD "
+         "instead";
 }
 
 std::unique_ptr<RegistrationStore> OpenStore(const std::string& db, const StoreOptions& options,
                                              std::string& error) {
-  if (IsPostgresUri(db)) return PgStore::Open(db, options, error);
+  if (IsPostgresTarget(db)) return PgStore::Open(db, options, error);
   return SqliteStore::Open(db, options, error);
 }
 

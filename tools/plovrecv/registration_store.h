@@ -1,7 +1,8 @@
 #pragma once
 // Where registrations go: one interface over the storage engines. `--db`
-// names the engine: a postgresql:// or postgres:// URI is PostgreSQL, any
-// other text is the path of an SQLite database file.
+// names the engine: a postgresql:// or postgres:// URI, or a libpq
+// keyword/value string ("host=... dbname=..."), is PostgreSQL; any other text
+// is the path of an SQLite database file.
 
 #include <chrono>
 #include <cstdint>
@@ -50,14 +51,18 @@ class RegistrationStore {
   virtual void Stop() = 0;
 };
 
+// Whether db names a PostgreSQL database (a URI or a keyword/value string).
 bool IsPostgresUri(std::string_view db);
+
+// Why db cannot be used as given (it holds a password), or empty.
+std::string DbPasswordError(const std::string& db);
 
 // Opens the engine that db names, creating or upgrading its schema; nullptr
 // and error when that fails.
 std::unique_ptr<RegistrationStore> OpenStore(const std::string& db, const StoreOptions& options,
                                              std::string& error);
 
-// db made fit for a log line: a password inside a URI is left out.
+// db made fit for a log line: a password inside it is left out.
 std::string DisplayDb(const std::string& db);
 
 }  // namespace plovrecv

@@ -1,5 +1,8 @@
 #include "sqlite_store.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <vector>
 
 #include "card_fields.h"
@@ -32,6 +35,15 @@ bool HasTable(sqlite3* db, const char* name, bool& has, std::string& error) {
     return false;
   }
   return true;
+}
+
+// A new database file is made readable by its owner alone: it holds names
+// and addresses. SQLite gives its -wal and -shm files the same mode. A file
+// that exists is left as it is.
+void CreatePrivate(const std::string& path) {
+  if (path.empty() || path == ":memory:" || path.starts_with("file:")) return;
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) close(fd);
 }
 
 }  // namespace
@@ -68,6 +80,7 @@ bool EnsureSqliteSchema(sqlite3* db, std::string& error) {
 std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, const StoreOptions& options,
                                                std::string& error) {
   std::unique_ptr<SqliteStore> store(new SqliteStore(options));
+  CreatePrivate(path);
   store->db_ = OpenDatabase(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error);
   sqlite3* db = store->db_.get();
   if (db == nullptr) return nullptr;
