@@ -86,14 +86,6 @@ nlohmann::json Export(const std::string& db, const Selection& selection) {
   return document;
 }
 
-std::string Missing(const std::string& haystack) {
-  std::string found;
-  for (const std::string& value : DistinctValues()) {
-    if (haystack.find(value) != std::string::npos) found += "[" + value + "] ";
-  }
-  return found;
-}
-
 }  // namespace
 
 std::string DistinctCard(const std::string& product) {
@@ -108,6 +100,14 @@ const std::vector<std::string>& DistinctValues() {
       P::kFirstNameCp437, P::kFirstNameUtf8, P::kLastName,  P::kStreet,
       P::kPhone,          "(919) 555-0177",  P::kEmailUser, "Quillfeather"};
   return values;
+}
+
+std::string DistinctValuesIn(const std::string& text) {
+  std::string found;
+  for (const std::string& value : DistinctValues()) {
+    if (text.find(value) != std::string::npos) found += "[" + value + "] ";
+  }
+  return found;
 }
 
 plovrecv::StoreOutcome StoreCard(plovrecv::RegistrationStore& store, const std::string& code,
@@ -156,7 +156,7 @@ void CheckAccessExportAndErase(const std::string& db,
   ASSERT_GT(firstId, 0);
   ASSERT_GT(secondId, firstId);
   if (fileBytes) {
-    ASSERT_NE(Missing(fileBytes()), "") << "the check below would prove nothing";
+    ASSERT_NE(DistinctValuesIn(fileBytes()), "") << "the check below would prove nothing";
   }
 
   // The access export: every stored value, the raw file exactly.
@@ -199,7 +199,7 @@ void CheckAccessExportAndErase(const std::string& db,
   ASSERT_TRUE(eraser->Erase({Selection::Kind::kId, std::to_string(firstId)}, 0, true, ids, error));
   EXPECT_TRUE(ids.empty());
   if (fileBytes) {
-    EXPECT_EQ(Missing(fileBytes()), "");
+    EXPECT_EQ(DistinctValuesIn(fileBytes()), "");
   }
 
   // Sent again, the card is a new registration, not a re-send of nothing.

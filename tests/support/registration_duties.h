@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "registration_store.h"
 
@@ -28,6 +29,9 @@ std::string DistinctCard(const std::string& product = "SKYRIFT");
 
 // Every distinctive value of the person, as text and as the card's bytes.
 const std::vector<std::string>& DistinctValues();
+
+// The distinctive values found in text, in brackets; "" when none is.
+std::string DistinctValuesIn(const std::string& text);
 
 // Stores one registration and waits for the answer.
 plovrecv::StoreOutcome StoreCard(plovrecv::RegistrationStore& store, const std::string& code,

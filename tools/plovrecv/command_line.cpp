@@ -23,6 +23,7 @@
 #include "registration_store.h"
 #include "retention.h"
 #include "server.h"
+#include "store_erase.h"
 #include "util/host_port.h"
 
 namespace plovrecv {
@@ -221,7 +222,7 @@ int Export(int argc, char** argv) {
       return 1;
     }
     // The count only: who asked is the person's data.
-    Log("export: %zu registrations handed over", count);
+    Log("export: %s handed over", Registrations(static_cast<long long>(count)).c_str());
     return 0;
   }
   if (ExportRegistrations(db, options, stdout, error) != 0) {

@@ -37,7 +37,7 @@ constexpr size_t kPurgeBatch = 500;
 // Prints the ids one to a line and how many they are.
 void ListIds(const std::vector<int64_t>& ids, const char* what) {
   for (int64_t id : ids) std::printf("%lld\n", static_cast<long long>(id));
-  std::printf("%zu registrations would be %s\n", ids.size(), what);
+  std::printf("%s would be %s\n", Registrations(static_cast<long long>(ids.size())).c_str(), what);
 }
 
 }  // namespace
@@ -116,8 +116,9 @@ int RunErase(int argc, char** argv) {
     return 0;
   }
   // Ids and the count only: what selected them is the person's data.
-  Log("erase: %zu registrations erased (%s)", ids.size(), IdList(ids).c_str());
-  std::printf("erased %zu registrations\n", ids.size());
+  std::string count = Registrations(static_cast<long long>(ids.size()));
+  Log("erase: %s erased (%s)", count.c_str(), IdList(ids).c_str());
+  std::printf("erased %s\n", count.c_str());
   if (!ids.empty() && !eraser->Scrub(error)) {
     std::fprintf(stderr, "plovrecv: erase in %s: %s\n", DisplayDb(db).c_str(), error.c_str());
     return 1;
@@ -180,11 +181,12 @@ int RunPurge(int argc, char** argv) {
     return 1;
   }
   if (dryRun) {
-    std::printf("%lld registrations received before %s would be removed\n", count, before.c_str());
+    std::printf("%s received before %s would be removed\n", Registrations(count).c_str(),
+                before.c_str());
     return 0;
   }
-  Log("purge: %lld registrations received before %s removed", count, before.c_str());
-  std::printf("removed %lld registrations received before %s\n", count, before.c_str());
+  Log("purge: %s received before %s removed", Registrations(count).c_str(), before.c_str());
+  std::printf("removed %s received before %s\n", Registrations(count).c_str(), before.c_str());
   return 0;
 }
 

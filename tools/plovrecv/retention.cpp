@@ -43,7 +43,7 @@ long long Retention::RunOnce() {
   if (count < 0) {
     Log("retention: %s", error.c_str());
   } else {
-    Log("retention: %lld registrations received before %s removed", count, cutoff.c_str());
+    Log("retention: %s received before %s removed", Registrations(count).c_str(), cutoff.c_str());
   }
   return count;
 }

@@ -137,6 +137,10 @@ bool CheckEmailAddress(const std::string& text, std::string& error) {
   return true;
 }
 
+std::string Registrations(long long count) {
+  return std::to_string(count) + (count == 1 ? " registration" : " registrations");
+}
+
 std::string IdList(const std::vector<int64_t>& ids) {
   if (ids.empty()) return "no ids";
   std::string out = ids.size() == 1 ? "id " : "ids ";

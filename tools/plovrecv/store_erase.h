@@ -54,6 +54,9 @@ class RegistrationEraser {
   virtual bool Scrub(std::string& error) = 0;
 };
 
+// "1 registration", "2 registrations".
+std::string Registrations(long long count);
+
 // "ids 3, 7, 9" for a log line, at most a few dozen ids then "and N more".
 std::string IdList(const std::vector<int64_t>& ids);
 
