@@ -115,7 +115,9 @@ std::string SelectionSql(Engine engine, const Selection& selection) {
       return engine == Engine::kPostgres ? "\"id\" = CAST($1 AS BIGINT)"
                                          : "\"id\" = CAST($1 AS INTEGER)";
     case Selection::Kind::kCustomerCode:
-      return "\"customerCode\" = $1";
+      // Exactly the code; the search key's index finds the candidates.
+      return SearchKeySql(engine, SearchKey::kCustomerCode) + " = LOWER(TRIM($1)) AND " +
+             "\"customerCode\" = $1";
     case Selection::Kind::kEmail:
       // The search key's own expression, so that its index answers.
       return SearchKeySql(engine, SearchKey::kEmail) + " = LOWER(TRIM($1))";
