@@ -121,6 +121,14 @@ int Serve(ServerOptions options, const std::optional<HttpOptions>& http, int ret
     return 1;
   }
   server.Start(*store);
+  std::unique_ptr<DashboardServer> page;
+  if (http) {
+    page = std::make_unique<DashboardServer>(*http, options.db);
+    if (!StartPage(*page, *http)) {
+      store->Stop();
+      return 1;
+    }
+  }
   auto oldest = std::make_shared<OldestRegistrationMetric>(options.db);
   Metrics().SetReadings([oldest] { return oldest->Text(); });
   std::unique_ptr<Retention> retention;
@@ -130,14 +138,6 @@ int Serve(ServerOptions options, const std::optional<HttpOptions>& http, int ret
     retain.days = retainDays;
     retention = std::make_unique<Retention>(retain);
     retention->Start();
-  }
-  std::unique_ptr<DashboardServer> page;
-  if (http) {
-    page = std::make_unique<DashboardServer>(*http, options.db);
-    if (!StartPage(*page, *http)) {
-      store->Stop();
-      return 1;
-    }
   }
   io.run();
   if (page) page->Stop();
@@ -175,8 +175,10 @@ int Export(int argc, char** argv) {
       case 'f':
         if (value == "jsonl") {
           options.format = ExportFormat::kJsonLines;
+          json = false;
         } else if (value == "csv") {
           options.format = ExportFormat::kCsv;
+          json = false;
         } else if (value == "json") {
           json = true;
         } else {
@@ -195,7 +197,7 @@ int Export(int argc, char** argv) {
       case 'e': {
         if (person) return UsageError("give one of --customer-code and --email");
         std::string error;
-        if (value.empty()) return UsageError("--customer-code needs a customer code");
+        if (c == 'c' && value.empty()) return UsageError("--customer-code needs a customer code");
         if (c == 'e' && !CheckEmailAddress(std::string(value), error)) return UsageError(error);
         person = Selection{c == 'c' ? Selection::Kind::kCustomerCode : Selection::Kind::kEmail,
                            std::string(value)};
