@@ -36,9 +36,10 @@ void PrintUsage(std::FILE* out) {
       out,
       "usage: plovrecv [OPTION]...\n"
       "       plovrecv export [--db DB] [--format jsonl|csv] [--since ISO-TIME] [--raw]\n"
-      "       plovrecv export --db DB (--customer-code CODE | --email ADDRESS) --format json\n"
-      "       plovrecv erase --db DB (--id N | --customer-code CODE | --email ADDRESS) "
-      "[--dry-run]\n"
+      "       plovrecv export --db DB (--customer-code CODE | --email ADDRESS)\n"
+      "                       --format json\n"
+      "       plovrecv erase --db DB (--id N | --customer-code CODE | --email ADDRESS)\n"
+      "                      [--dry-run]\n"
       "       plovrecv purge --db DB --before DATE [--dry-run]\n"
       "       plovrecv dashboard [--db DB] [--http HOST:PORT] [--http-token-file PATH]\n"
       "Receives registrations by the PLOV protocol and stores each one before it is\n"

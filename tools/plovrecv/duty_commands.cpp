@@ -21,7 +21,8 @@ namespace plovrecv {
 namespace {
 
 constexpr char kEraseUsage[] =
-    "usage: plovrecv erase --db DB (--id N | --customer-code CODE | --email ADDRESS) [--dry-run]\n"
+    "usage: plovrecv erase --db DB (--id N | --customer-code CODE | --email ADDRESS)\n"
+    "                      [--dry-run]\n"
     "Removes every registration that the id, the customer code or the e-mail address\n"
     "(without regard to case) selects, in one transaction: its row, its raw file, its\n"
     "search keys and its dedupe key. Prints how many it erased; --dry-run lists the\n"
