@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev
   tmux ncurses-term socat cups cups-client cups-bsd time
   postgresql libpq-dev libssl-dev libcpp-httplib-dev libjs-chart.js chromium
+  nlohmann-json3-dev
   printer-driver-cups-pdf poppler-utils
   mandoc lintian dpkg-dev fakeroot file systemd
 )

@@ -31,4 +31,6 @@ check '<--listen><[::]:6400><--db><postgresql://plov@db/plov>' \
 check '<--listen><0.0.0.0:6400><--db><a b.db><--http><0.0.0.0:8080><--http-token-file></etc/plovrecv/http-token><--max-per-address><2><--idle-timeout><30>' \
   PLOVRECV_LISTEN=0.0.0.0:6400 PLOVRECV_DB='a b.db' PLOVRECV_HTTP=0.0.0.0:8080 \
   PLOVRECV_HTTP_TOKEN_FILE=/etc/plovrecv/http-token PLOVRECV_OPTIONS='--max-per-address 2 --idle-timeout 30'
+check '<--listen><127.0.0.1:6400><--db></var/lib/plovrecv/registrations.db><--retain-days><730>' \
+  PLOVRECV_RETAIN_DAYS=730
 exit 0

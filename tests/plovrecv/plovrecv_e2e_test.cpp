@@ -286,7 +286,7 @@ TEST(Plovrecv, CommandLineErrorsAreClearAndComeBeforeTheDatabase) {
       {"--idle-timeout 0 --db " + db, "--idle-timeout needs seconds from 1 to 86400", 2},
       {"--bogus", "unknown argument --bogus", 2},
       {"--db", "--db needs a value", 2},
-      {"export --format xml --db " + db, "--format needs jsonl or csv", 2},
+      {"export --format xml --db " + db, "--format needs jsonl, csv or json", 2},
       {"export --since tomorrow --db " + db, "--since needs a UTC time", 2},
       // The page's options, read alike beside the receiver and by dashboard.
       {"--http 6480 --db " + db, "--http needs HOST:PORT (port 0 to 65535)", 2},

@@ -16,17 +16,11 @@
 
 namespace testing_pc {
 
-namespace {
-
-// The build's plovrecv, or the one PLOV_RECV_PROGRAM names (an installed
-// copy, which the package test runs these callers against).
 std::string PlovrecvPath() {
   const char* program = std::getenv("PLOV_RECV_PROGRAM");
   if (program != nullptr && *program != '\0') return program;
   return std::string(PLOV_BIN_DIR) + "/plovrecv";
 }
-
-}  // namespace
 
 RecvProcess::RecvProcess(std::vector<std::string> extraArgs, const std::string& db) {
   dbPath_ = db.empty() ? dir_.File("recv.db") : db;

@@ -15,6 +15,10 @@
 
 namespace testing_pc {
 
+// The build's plovrecv, or the one PLOV_RECV_PROGRAM names (an installed
+// copy, which the package test runs these callers against).
+std::string PlovrecvPath();
+
 // Runs the real plovrecv binary (PLOV_RECV_PROGRAM when set) on 127.0.0.1 with an ephemeral port
 // and a database in a fresh temporary directory (or the one db names); stops it with SIGTERM.
 class RecvProcess {

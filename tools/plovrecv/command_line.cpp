@@ -13,13 +13,19 @@
 #include <system_error>
 #include <vector>
 
+#include "access_export.h"
 #include "command_args.h"
 #include "dashboard_command.h"
+#include "duty_commands.h"
 #include "log.h"
 #include "plov_version.h"
+#include "process_metrics.h"
+#include "receiver_metrics.h"
 #include "registration_export.h"
 #include "registration_store.h"
+#include "retention.h"
 #include "server.h"
+#include "store_erase.h"
 #include "util/host_port.h"
 
 namespace plovrecv {
@@ -32,6 +38,11 @@ void PrintUsage(std::FILE* out) {
       out,
       "usage: plovrecv [OPTION]...\n"
       "       plovrecv export [--db DB] [--format jsonl|csv] [--since ISO-TIME] [--raw]\n"
+      "       plovrecv export --db DB (--customer-code CODE | --email ADDRESS)\n"
+      "                       --format json\n"
+      "       plovrecv erase --db DB (--id N | --customer-code CODE | --email ADDRESS)\n"
+      "                      [--dry-run]\n"
+      "       plovrecv purge --db DB --before DATE [--dry-run]\n"
       "       plovrecv dashboard [--db DB] [--http HOST:PORT] [--http-token-file PATH]\n"
       "Receives registrations by the PLOV protocol and stores each one before it is\n"
       "acknowledged. DB is an SQLite file, a PostgreSQL URI (postgresql://USER@HOST:PORT/NAME)\n"
@@ -53,6 +64,8 @@ void PrintUsage(std::FILE* out) {
       "                              is NAKed; nothing is stored after it (default %d)\n"
       "  --stop-timeout SECONDS      on SIGTERM, longest wait for calls in progress\n"
       "                              (default %d)\n"
+      "  --retain-days N             remove registrations received more than N days\n"
+      "                              ago, at start and once an hour (default: keep all)\n"
       "%s"
       "  --version                   print the version and exit\n"
       "  --help                      print this help and exit\n"
@@ -65,7 +78,11 @@ void PrintUsage(std::FILE* out) {
       "JSON Lines (default) or CSV with a header row; values are trimmed of the card's\n"
       "padding and a CSV value starting with = + - @ tab or CR gets a leading ' (so that\n"
       "a spreadsheet does not run it), unless --raw is given; --since keeps rows\n"
-      "received at or after a UTC time (2026-12-12 or 2026-12-12T13:45:00).\n",
+      "received at or after a UTC time (2026-12-12 or 2026-12-12T13:45:00). With\n"
+      "--customer-code or --email and --format json it writes one person's\n"
+      "registrations, every stored value and the raw file in base64: the answer to an\n"
+      "access request. erase removes a person's registrations, purge those received\n"
+      "before a date; see their --help.\n",
       d.host.c_str(), static_cast<unsigned>(d.port), d.db.c_str(),
       static_cast<long long>(d.store.dedupeWindow.count() / 3600), d.maxConnections,
       d.maxPerAddress, d.loginSeconds, d.idleSeconds, d.sessionSeconds, d.storeSeconds,
@@ -112,7 +129,7 @@ std::string MissingDirectory(const std::string& db) {
          directory.string() + ")";
 }
 
-int Serve(ServerOptions options, const std::optional<HttpOptions>& http) {
+int Serve(ServerOptions options, const std::optional<HttpOptions>& http, int retainDays) {
   std::signal(SIGPIPE, SIG_IGN);
   std::string error = MissingDirectory(options.db);
   if (!error.empty()) {
@@ -140,8 +157,20 @@ int Serve(ServerOptions options, const std::optional<HttpOptions>& http) {
       return 1;
     }
   }
+  auto oldest = std::make_shared<OldestRegistrationMetric>(options.db);
+  Metrics().SetReadings([oldest] { return oldest->Text(); });
+  std::unique_ptr<Retention> retention;
+  if (retainDays > 0) {
+    RetentionOptions retain;
+    retain.db = options.db;
+    retain.days = retainDays;
+    retention = std::make_unique<Retention>(retain);
+    retention->Start();
+  }
   io.run();
   if (page) page->Stop();
+  if (retention) retention->Stop();
+  Metrics().SetReadings(nullptr);
   store->Stop();
   Log("stopped");
   return 0;
@@ -151,10 +180,16 @@ int Export(int argc, char** argv) {
   ServerOptions defaults;
   std::string db = defaults.db;
   ExportOptions options;
-  static const option kLong[] = {
-      {"db", required_argument, nullptr, 'd'},    {"format", required_argument, nullptr, 'f'},
-      {"since", required_argument, nullptr, 's'}, {"raw", no_argument, nullptr, 'r'},
-      {"help", no_argument, nullptr, 'h'},        {nullptr, 0, nullptr, 0}};
+  static const option kLong[] = {{"db", required_argument, nullptr, 'd'},
+                                 {"format", required_argument, nullptr, 'f'},
+                                 {"since", required_argument, nullptr, 's'},
+                                 {"raw", no_argument, nullptr, 'r'},
+                                 {"customer-code", required_argument, nullptr, 'c'},
+                                 {"email", required_argument, nullptr, 'e'},
+                                 {"help", no_argument, nullptr, 'h'},
+                                 {nullptr, 0, nullptr, 0}};
+  std::optional<Selection> person;
+  bool json = false;
   opterr = 0;
   optind = 1;
   int c;
@@ -168,10 +203,14 @@ int Export(int argc, char** argv) {
       case 'f':
         if (value == "jsonl") {
           options.format = ExportFormat::kJsonLines;
+          json = false;
         } else if (value == "csv") {
           options.format = ExportFormat::kCsv;
+          json = false;
+        } else if (value == "json") {
+          json = true;
         } else {
-          return UsageError("--format needs jsonl or csv");
+          return UsageError("--format needs jsonl, csv or json");
         }
         break;
       case 's':
@@ -182,6 +221,16 @@ int Export(int argc, char** argv) {
       case 'r':
         options.raw = true;
         break;
+      case 'c':
+      case 'e': {
+        if (person) return UsageError("give one of --customer-code and --email");
+        std::string error;
+        if (c == 'c' && value.empty()) return UsageError("--customer-code needs a customer code");
+        if (c == 'e' && !CheckEmailAddress(std::string(value), error)) return UsageError(error);
+        person = Selection{c == 'c' ? Selection::Kind::kCustomerCode : Selection::Kind::kEmail,
+                           std::string(value)};
+        break;
+      }
       case 'h':
         PrintUsage(stdout);
         return 0;
@@ -192,6 +241,21 @@ int Export(int argc, char** argv) {
   if (optind < argc) return ExtraArgumentError(argv);
   if (std::string why = DbPasswordError(db); !why.empty()) return UsageError(why);
   std::string error;
+  if (person || json) {
+    if (!person) return UsageError("--format json goes with --customer-code or --email");
+    if (!json) return UsageError("--customer-code and --email go with --format json");
+    if (!options.since.empty() || options.raw) {
+      return UsageError("--since and --raw do not go with --customer-code or --email");
+    }
+    size_t count = 0;
+    if (ExportPerson(db, *person, stdout, count, error) != 0) {
+      std::fprintf(stderr, "plovrecv: export from %s: %s\n", DisplayDb(db).c_str(), error.c_str());
+      return 1;
+    }
+    // The count only: who asked is the person's data.
+    Log("export: %s handed over", Registrations(static_cast<long long>(count)).c_str());
+    return 0;
+  }
   if (ExportRegistrations(db, options, stdout, error) != 0) {
     std::fprintf(stderr, "plovrecv: export from %s: %s\n", DisplayDb(db).c_str(), error.c_str());
     return 1;
@@ -203,6 +267,8 @@ int Export(int argc, char** argv) {
 
 int RunPlovrecv(int argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]) == "export") return Export(argc - 1, argv + 1);
+  if (argc > 1 && std::string_view(argv[1]) == "erase") return RunErase(argc - 1, argv + 1);
+  if (argc > 1 && std::string_view(argv[1]) == "purge") return RunPurge(argc - 1, argv + 1);
   if (argc > 1 && std::string_view(argv[1]) == "dashboard") {
     return RunDashboard(argc - 1, argv + 1);
   }
@@ -221,6 +287,7 @@ int RunPlovrecv(int argc, char** argv) {
     kSession,
     kStore,
     kStop,
+    kRetain,
     kVersion,
     kHelp
   };
@@ -235,6 +302,7 @@ int RunPlovrecv(int argc, char** argv) {
                        {"session-timeout", required_argument, nullptr, kSession},
                        {"store-timeout", required_argument, nullptr, kStore},
                        {"stop-timeout", required_argument, nullptr, kStop},
+                       {"retain-days", required_argument, nullptr, kRetain},
                        {"version", no_argument, nullptr, kVersion},
                        {"help", no_argument, nullptr, kHelp}});
   opterr = 0;
@@ -242,6 +310,7 @@ int RunPlovrecv(int argc, char** argv) {
   int c;
   std::string error;
   int hours = 0;
+  int retainDays = 0;
   while ((c = getopt_long(argc, argv, ":h", kLong.data(), nullptr)) != -1) {
     std::string_view value = optarg != nullptr ? optarg : "";
     if (auto status = ReadPageOption(c, value, http)) {
@@ -294,6 +363,11 @@ int RunPlovrecv(int argc, char** argv) {
       case kStop:
         rc = seconds("--stop-timeout", options.stopSeconds);
         break;
+      case kRetain:
+        if (!ParseCount(value, 0, 36500, retainDays)) {
+          return UsageError("--retain-days needs days from 1 to 36500 (0: keep all)");
+        }
+        break;
       case kVersion:
         std::printf("plovrecv %s\n", kPlovVersion);
         return 0;
@@ -311,7 +385,7 @@ int RunPlovrecv(int argc, char** argv) {
   if (!http.tokenFile.empty() && !httpGiven) {
     return UsageError("--http-token-file goes with --http");
   }
-  return Serve(options, httpGiven ? std::optional<HttpOptions>(http) : std::nullopt);
+  return Serve(options, httpGiven ? std::optional<HttpOptions>(http) : std::nullopt, retainDays);
 }
 
 }  // namespace plovrecv

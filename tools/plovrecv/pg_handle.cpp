@@ -132,6 +132,9 @@ PgConn ConnectPostgres(const std::string& target, std::string& error,
   // Notices (such as "relation already exists, skipping") are not for the log.
   PQsetNoticeProcessor(
       conn.get(), [](void*, const char*) {}, nullptr);
+  // Errors without their DETAIL, which can quote a row's values: an error
+  // goes to the log, and a row is a person's data.
+  PQsetErrorVerbosity(conn.get(), PQERRORS_TERSE);
   return conn;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "process_metrics.h"
+
 namespace plovrecv {
 
 namespace {
@@ -36,6 +38,11 @@ void ReceiverMetrics::Nak(const std::string& reason) {
   } else {
     ++naks_[naks_.size() < kMaxNakReasons ? reason : std::string("other")];
   }
+}
+
+void ReceiverMetrics::SetReadings(std::function<std::string()> source) {
+  std::lock_guard<std::mutex> lock(readingsMutex_);
+  readings_ = std::move(source);
 }
 
 void ReceiverMetrics::StoreLatency(double seconds) {
@@ -82,6 +89,9 @@ std::string ReceiverMetrics::Text() const {
   std::snprintf(bound, sizeof bound, "%.6f", static_cast<double>(latencyMicros_.load()) / 1e6);
   out += std::string("plovrecv_store_seconds_sum ") + bound + "\n";
   out += "plovrecv_store_seconds_count " + std::to_string(latencyCount_.load()) + "\n";
+  out += ProcessMetricsText();
+  std::lock_guard<std::mutex> lock(readingsMutex_);
+  if (readings_) out += readings_();
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -25,7 +26,12 @@ class ReceiverMetrics {
   void Resent() { resends_.fetch_add(1, std::memory_order_relaxed); }
   void StoreLatency(double seconds);
 
-  // The counters in Prometheus text format.
+  // Figures read when asked for rather than counted (such as the oldest
+  // stored registration): source's lines follow the counters in Text.
+  void SetReadings(std::function<std::string()> source);
+
+  // The counters in Prometheus text format, then the process's own figures
+  // and the readings.
   std::string Text() const;
 
  private:
@@ -35,6 +41,8 @@ class ReceiverMetrics {
   std::atomic<uint64_t> latencyMicros_{0};
   mutable std::mutex nakMutex_;
   std::map<std::string, uint64_t> naks_;
+  mutable std::mutex readingsMutex_;
+  std::function<std::string()> readings_;
 };
 
 // The one set of counters of this process.
