@@ -20,7 +20,7 @@ PREFIX    ?= /usr/local
 MAKEFLAGS += --no-print-directory
 SHELL     := /bin/bash
 quiet_build = set -o pipefail; cmake --build $(BUILD) -j$(JOBS) $(1) 2>&1 | \
-	{ grep --line-buffered -v -e '] Built target ' -e '^Consolidate compiler generated' || true; }
+	{ grep --line-buffered -v -e '] Built target ' -e '^Consolidate compiler generated' -e '^-- ' || true; }
 
 all: configure
 	@$(call quiet_build,)

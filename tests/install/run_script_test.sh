@@ -1,7 +1,8 @@
 #!/bin/bash
 # scripts/run.sh starts the card only when the receiver, its page and the
 # modem emulator are all up: otherwise one line naming what failed and its
-# log, exit status 1, no card started and nothing left running.
+# log, exit status 1, no card started and nothing left running. After the
+# card, and with `page`, the page stays up until Enter.
 #   run_script_test.sh SOURCE_DIR BUILD_DIR
 set -u
 src="$1" build="$2"
@@ -49,6 +50,11 @@ run_case page_port_busy 1 "page did not start (cannot serve the page on 127.0.0.
 run_case receiver_port_busy 1 "see $tmp/receiver_port_busy/plovrecv.log" PLOVRECV_PORT="$busy" --
 run_case modem_link_taken 1 "The modem emulator did not start (" -- -d
 run_case page_without_database 1 "$tmp/page_without_database/registrations.db does not exist" -- page
+# A card that ends normally (here after printing its usage) leaves the page
+# up until Enter, or the end of the input; then everything is stopped.
+run_case card_ends 0 "The publisher's page: http://127.0.0.1:" -- -?
+grep -q "press Enter to stop" "$tmp/err" || fail "card_ends: $(cat "$tmp/err")"
+grep -q "usage:" "$tmp/out" || fail "card_ends: the card did not run: $(cat "$tmp/out")"
 # The page alone on the database a receiver left: up, then stopped at the end
 # of the input as at Enter.
 mkdir -p "$tmp/page_alone" && cp "$tmp/modem_link_taken/registrations.db" "$tmp/page_alone/"
