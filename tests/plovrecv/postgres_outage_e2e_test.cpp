@@ -224,6 +224,34 @@ TEST_F(PostgresOutageTest, ARestartCostsNoCaller) {
   EXPECT_EQ(recv.Stop(), 0) << recv.Log();
 }
 
+// The connection dies after the server has committed but before its answer
+// arrives: the registration is found on a fresh connection and acknowledged
+// as what it is, a new row, not stored again nor counted as a re-send.
+TEST_F(PostgresOutageTest, ACommitWhoseAnswerIsLostIsFoundNotRepeated) {
+  testing_pc::HeldRelay relay(pg_->socketDir() + "/.s.PGSQL.5432");
+  ASSERT_TRUE(relay.started());
+  RecvProcess recv(
+      {"--db", "postgresql://plov@127.0.0.1:" + std::to_string(relay.port()) + "/plov"});
+  ASSERT_TRUE(recv.started()) << recv.Log();
+  ASSERT_TRUE(Register(recv.port(), Card("Warm"), 2048, "LOST0"));
+
+  relay.HoldAnswersAfter("COMMIT");
+  auto call = std::async(std::launch::async,
+                         [&] { return Register(recv.port(), Card("Lost"), 2048, "LOST1"); });
+  ASSERT_TRUE(WaitUntil([] { return Stored("LOST1") == "1\n"; }, 10000));
+  relay.HoldAnswersAfter("");
+  relay.Cut();
+  EXPECT_TRUE(call.get()) << recv.Log();
+  EXPECT_EQ(pg_->Sql("SELECT count(*), max(\"resendCount\") FROM registrations WHERE "
+                     "\"customerCode\" = 'LOST1'"),
+            "1|0\n");
+  std::string log = recv.Log();
+  EXPECT_NE(log.find("database connection lost"), std::string::npos) << log;
+  EXPECT_NE(log.find("stored registration "), std::string::npos) << log;
+  EXPECT_EQ(log.find("re-sent registration"), std::string::npos) << log;
+  EXPECT_EQ(recv.Stop(), 0) << recv.Log();
+}
+
 // Two receivers given the same cards in opposite orders, each as one batch,
 // store every card once and never deadlock.
 TEST_F(PostgresOutageTest, OverlappingBatchesNeverDeadlock) {

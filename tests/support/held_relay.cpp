@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstring>
+#include <string_view>
 
 #include "support/loopback.h"
 
@@ -28,11 +29,17 @@ int ConnectUnix(const std::string& path) {
   return fd;
 }
 
-// Moves what from has to to; false at the end of either.
-bool Pass(int from, int to) {
+// Moves what from has to to; false at the end of either. seen: whether the
+// bytes hold marker (when not empty).
+bool Pass(int from, int to, const std::string& marker = {}, bool* seen = nullptr) {
   std::array<char, 16384> buffer{};
   ssize_t n = ::recv(from, buffer.data(), buffer.size(), 0);
   if (n <= 0) return false;
+  if (seen != nullptr && !marker.empty() &&
+      std::string_view(buffer.data(), static_cast<size_t>(n)).find(marker) !=
+          std::string_view::npos) {
+    *seen = true;
+  }
   for (ssize_t sent = 0; sent < n;) {
     ssize_t w = ::send(to, buffer.data() + sent, static_cast<size_t>(n - sent), MSG_NOSIGNAL);
     if (w <= 0) return false;
@@ -82,20 +89,47 @@ void HeldRelay::Hold(bool held) {
   Wake();
 }
 
+void HeldRelay::HoldAnswersAfter(std::string text) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    holdAfter_ = std::move(text);
+  }
+  Wake();
+}
+
+void HeldRelay::Cut() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    cut_ = true;
+  }
+  Wake();
+}
+
 void HeldRelay::Run() {
   for (;;) {
     bool held;
+    std::string marker;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (stopping_) return;
       held = held_;
+      marker = holdAfter_;
+      if (cut_) {
+        for (const Pair& p : pairs_) {
+          ::close(p.client);
+          ::close(p.server);
+        }
+        pairs_.clear();
+        cut_ = false;
+      }
     }
     std::vector<pollfd> fds{{wake_[0], POLLIN, 0}};
     if (!held) {
       fds.push_back({listener_, POLLIN, 0});
       for (const Pair& p : pairs_) {
         fds.push_back({p.client, POLLIN, 0});
-        fds.push_back({p.server, POLLIN, 0});
+        // Held answers wait in the kernel, unread.
+        fds.push_back({p.answersHeld ? -1 : p.server, POLLIN, 0});
       }
     }
     if (::poll(fds.data(), fds.size(), -1) < 0) continue;
@@ -107,9 +141,9 @@ void HeldRelay::Run() {
     // Connections first, by their place in fds; new ones after.
     std::vector<Pair> kept;
     for (size_t i = 0; i < pairs_.size(); ++i) {
-      const Pair& p = pairs_[i];
+      Pair& p = pairs_[i];
       bool open = true;
-      if (fds[2 + 2 * i].revents != 0) open = Pass(p.client, p.server);
+      if (fds[2 + 2 * i].revents != 0) open = Pass(p.client, p.server, marker, &p.answersHeld);
       if (open && fds[3 + 2 * i].revents != 0) open = Pass(p.server, p.client);
       if (open) {
         kept.push_back(p);

@@ -2,7 +2,9 @@
 // A relay from a loopback TCP port to a unix socket (a throw-away database
 // server's) that can be held: while held nothing passes either way and no
 // end of a connection is passed on, as across a network that stopped
-// carrying packets; released, everything waiting goes through.
+// carrying packets; released, everything waiting goes through. It can also
+// hold back only the server's answers from the moment a client sends a given
+// text, and cut every connection.
 
 #include <cstdint>
 #include <mutex>
@@ -22,11 +24,17 @@ class HeldRelay {
   bool started() const { return port_ != 0; }
   uint16_t port() const { return port_; }
   void Hold(bool held);
+  // From the moment a client sends text (empty: never), its connection
+  // passes the client's bytes only.
+  void HoldAnswersAfter(std::string text);
+  // Closes every connection there is.
+  void Cut();
 
  private:
   struct Pair {
     int client;
     int server;
+    bool answersHeld = false;
   };
   void Run();
   void Wake();
@@ -38,6 +46,8 @@ class HeldRelay {
   std::mutex mutex_;
   bool held_ = false;
   bool stopping_ = false;
+  bool cut_ = false;
+  std::string holdAfter_;
   std::vector<Pair> pairs_;  // the relay thread's alone
   std::thread thread_;
 };
