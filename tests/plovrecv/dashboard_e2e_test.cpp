@@ -266,8 +266,9 @@ TEST_F(DashboardTest, ListsLatestFirstFiftyAPageAndSearches) {
   auto since = Get("/api/registrations?since=2999-01-01");
   ASSERT_TRUE(since);
   EXPECT_EQ(count(since->body), 0u);
-  for (const char* bad : {"/api/registrations?page=x", "/api/registrations?page=0",
-                          "/api/registrations?since=now()"}) {
+  for (const char* bad :
+       {"/api/registrations?page=x", "/api/registrations?page=0", "/api/registrations?since=now()",
+        "/api/registrations?q=%ff", "/api/registrations?q=a%00"}) {
     auto result = Get(bad);
     ASSERT_TRUE(result) << bad;
     EXPECT_EQ(result->status, 400) << bad;
@@ -378,8 +379,12 @@ TEST_F(DashboardTest, ATokenGuardsThePageAndAnyOtherAddressNeedsOne) {
   DashboardProcess tooShort(recv_->dbPath(), {"--http-token-file", dir.File("short")});
   EXPECT_EQ(tooShort.WaitForExit(10000), 1);
 
-  DashboardProcess guarded(recv_->dbPath(),
-                           {"--http", "0.0.0.0:0", "--http-token-file", dir.File("token")});
+  // Off loopback the token alone is not enough: TLS, or a proxy that gives it.
+  DashboardProcess clear(recv_->dbPath(),
+                         {"--http", "0.0.0.0:0", "--http-token-file", dir.File("token")});
+  EXPECT_EQ(clear.WaitForExit(10000), 1);
+  DashboardProcess guarded(recv_->dbPath(), {"--http", "0.0.0.0:0", "--http-token-file",
+                                             dir.File("token"), "--http-behind-proxy"});
   ASSERT_NE(guarded.port(), 0) << guarded.Log();
   httplib::Client client("127.0.0.1", guarded.port());
   struct Case {
@@ -453,6 +458,9 @@ TEST_F(DashboardTest, PostgresGivesTheSameAnswers) {
     EXPECT_EQ(b->status, 200) << query << ": " << b->body;
     EXPECT_EQ(count(b->body), count(a->body)) << query << ": " << b->body;
   }
+  auto notText = Get("/api/registrations?q=%ff", page.port());
+  ASSERT_TRUE(notText);
+  EXPECT_EQ(notText->status, 400) << "not a database failure";
   auto card = Get("/api/registrations/60", page.port());
   ASSERT_TRUE(card);
   EXPECT_NE(card->body.find("\"firstName\":\"\\u003cscript\\u003ealert(1)"), std::string::npos)
