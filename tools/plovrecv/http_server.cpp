@@ -1,6 +1,7 @@
 #include "http_server.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <mutex>
@@ -38,6 +40,8 @@ using error_code = boost::system::error_code;
 // Descriptors the process keeps for itself besides the connections: the
 // listening sockets, the databases, the log.
 constexpr int kOwnDescriptors = 64;
+// How much nicer the page's threads are than the rest of the process.
+constexpr int kPageNice = 5;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -133,7 +137,16 @@ class DashboardServer::Impl : public PageHost {
   void Run() {
     Accept();
     EveryMinute();
-    for (int i = 0; i < options_.threads; ++i) threads_.emplace_back([this] { io_.run(); });
+    for (int i = 0; i < options_.threads; ++i) {
+      threads_.emplace_back([this] {
+        // Below the PLOV side: whatever the page is made to do, calls keep
+        // their share of the processor.
+        errno = 0;
+        int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+        if (errno == 0) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nice + kPageNice);
+        io_.run();
+      });
+    }
     WarmUp();
   }
 
