@@ -7,6 +7,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <deque>
 #include <iterator>
 #include <optional>
 #include <type_traits>
@@ -61,6 +62,15 @@ class Connection : public PageConnection, public std::enable_shared_from_this<Co
 
   void Evict() override {
     asio::post(stream_.get_executor(), [self = this->shared_from_this()] { self->Close(); });
+  }
+
+  void Push(std::shared_ptr<const std::string> event) override {
+    asio::post(stream_.get_executor(), [self = this->shared_from_this(), event] {
+      if (self->closed_) return;
+      if (self->events_.size() >= kMaxQueuedEvents) return self->Close();
+      self->events_.push_back(event);
+      if (!self->writing_) self->WriteEvents();
+    });
   }
 
  private:
@@ -166,7 +176,53 @@ class Connection : public PageConnection, public std::enable_shared_from_this<Co
     bool keepAlive = message.keep_alive();
     unsigned version = message.version();
     PageResponse answer = host_.routes().Handle(request);
+    if (answer.stream && !head) return StartStream(answer);
     Send(answer, version, keepAlive, head, false);
+  }
+
+  // Sends the stream's head and then its events as they come, until the
+  // client goes, the stream's time is over, or the client stops reading.
+  void StartStream(const PageResponse& answer) {
+    if (!host_.Subscribe(this->weak_from_this())) {
+      PageResponse full;
+      full.status = 503;
+      full.contentType = "application/json";
+      full.body = "{\"error\":\"no more live updates just now\"}";
+      full.headers = answer.headers;
+      return Send(full, 11, false, false, false);
+    }
+    std::string head = "HTTP/1.1 200 OK\r\nContent-Type: " + answer.contentType + "\r\n";
+    for (const auto& [name, value] : answer.headers) head += name + ": " + value + "\r\n";
+    head += "Connection: close\r\n\r\nretry: 2000\n\n";
+    streamEnd_ = std::chrono::steady_clock::now() + kStreamLifetime;
+    events_.push_back(std::make_shared<const std::string>(std::move(head)));
+    WriteEvents();
+    // Whatever the client sends now, or its hanging up, ends the stream.
+    stream_.async_read_some(
+        buffer_.prepare(512),
+        [self = this->shared_from_this()](const error_code&, size_t) { self->Close(); });
+  }
+
+  void WriteEvents() {
+    if (events_.empty() || std::chrono::steady_clock::now() >= streamEnd_) {
+      writing_ = false;
+      if (std::chrono::steady_clock::now() >= streamEnd_) return Close();
+      timer_.expires_at(streamEnd_);
+      timer_.async_wait([self = this->shared_from_this()](const error_code& ec) {
+        if (!ec) self->Close();
+      });
+      return;
+    }
+    writing_ = true;
+    Arm(kRequestDeadline);
+    const std::string& event = *events_.front();
+    asio::async_write(stream_, asio::buffer(event.data(), event.size()),
+                      [self = this->shared_from_this()](const error_code& ec, size_t) {
+                        if (self->closed_) return;
+                        if (ec) return self->Close();
+                        self->events_.pop_front();
+                        self->WriteEvents();
+                      });
   }
 
   // Answers a request that is not read to its end, and closes.
@@ -233,6 +289,9 @@ class Connection : public PageConnection, public std::enable_shared_from_this<Co
   std::optional<http::request_parser<http::string_body>> parser_;
   http::response<http::string_body> response_;
   std::unique_ptr<std::array<char, 4096>> scratch_;
+  std::deque<std::shared_ptr<const std::string>> events_;
+  bool writing_ = false;
+  std::chrono::steady_clock::time_point streamEnd_;
   size_t lingered_ = 0;
   uint64_t id_;
   std::string address_;

@@ -10,12 +10,14 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 
 namespace plovrecv {
 
 class PageRoutes;
+class PageConnection;
 
 // The request line and header lines together, in bytes and in lines.
 inline constexpr uint32_t kMaxRequestHeadBytes = 8 * 1024;
@@ -26,6 +28,10 @@ inline constexpr uint64_t kMaxRequestBody = 4 * 1024;
 inline constexpr std::chrono::seconds kRequestDeadline{10};
 // Between an answer and the next request's first byte.
 inline constexpr std::chrono::seconds kKeepAliveIdle{5};
+// The longest an event stream stays open (the browser then opens another),
+// and the events that may wait for a client that does not read them.
+inline constexpr std::chrono::minutes kStreamLifetime{10};
+inline constexpr size_t kMaxQueuedEvents = 8;
 
 // What a connection needs of the server that accepted it.
 class PageHost {
@@ -35,6 +41,8 @@ class PageHost {
   virtual bool behindProxy() const = 0;
   // The connection has ended; called once, on any thread.
   virtual void Closed(uint64_t id) = 0;
+  // Takes a connection that streams events; false when no more may.
+  virtual bool Subscribe(std::weak_ptr<PageConnection> stream) = 0;
 
  protected:
   ~PageHost() = default;
@@ -46,6 +54,9 @@ class PageConnection {
   virtual void Start() = 0;
   // Closes the connection, from any thread.
   virtual void Evict() = 0;
+  // Sends an event on a stream, from any thread; a stream whose client
+  // lets kMaxQueuedEvents wait is closed.
+  virtual void Push(std::shared_ptr<const std::string> event) = 0;
   std::chrono::steady_clock::time_point LastActivity() const {
     return std::chrono::steady_clock::time_point(
         std::chrono::steady_clock::duration(lastActivity_.load()));

@@ -42,6 +42,12 @@ using error_code = boost::system::error_code;
 constexpr int kOwnDescriptors = 64;
 // How much nicer the page's threads are than the rest of the process.
 constexpr int kPageNice = 5;
+// Pages open with live updates at once, and how often the database is asked
+// for its newest registration while any is open; a comment line keeps the
+// stream's connection known to be alive now and then.
+constexpr size_t kMaxStreams = 64;
+constexpr std::chrono::milliseconds kStreamPoll{500};
+constexpr int kPollsPerPing = 30;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -137,6 +143,7 @@ class DashboardServer::Impl : public PageHost {
   void Run() {
     Accept();
     EveryMinute();
+    PollForStreams();
     for (int i = 0; i < options_.threads; ++i) {
       threads_.emplace_back([this] {
         // Below the PLOV side: whatever the page is made to do, calls keep
@@ -167,6 +174,7 @@ class DashboardServer::Impl : public PageHost {
       acceptRetry_.cancel();
       minute_.cancel();
     });
+    asio::post(poll_.get_executor(), [this] { poll_.cancel(); });
     for (auto& connection : open) connection->Evict();
     open.clear();
     for (auto& thread : threads_) thread.join();
@@ -185,6 +193,17 @@ class DashboardServer::Impl : public PageHost {
     if (count != perAddress_.end() && --count->second <= 0) perAddress_.erase(count);
     if (it->second.evicting) --evicting_;
     entries_.erase(it);
+    PruneStreams();
+  }
+
+  bool Subscribe(std::weak_ptr<PageConnection> stream) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    PruneStreams();
+    if (stopping_ || streams_.size() >= kMaxStreams) return false;
+    streams_.push_back(stream);
+    fresh_.push_back(std::move(stream));
+    routes_->SetStreams(streams_.size());
+    return true;
   }
 
  private:
@@ -302,6 +321,53 @@ class DashboardServer::Impl : public PageHost {
     connection->Start();
   }
 
+  // Under mutex_: forgets the streams that have ended.
+  void PruneStreams() {
+    auto ended = [](const std::weak_ptr<PageConnection>& stream) { return stream.expired(); };
+    std::erase_if(streams_, ended);
+    std::erase_if(fresh_, ended);
+    routes_->SetStreams(streams_.size());
+  }
+
+  // While pages are open with live updates: the newest registration's id to
+  // every one when it changes, and to each new one at once.
+  void PollForStreams() {
+    poll_.expires_after(kStreamPoll);
+    poll_.async_wait([this](const error_code& ec) {
+      if (ec) return;
+      std::vector<std::shared_ptr<PageConnection>> all;
+      std::vector<std::shared_ptr<PageConnection>> fresh;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& stream : streams_) {
+          if (auto connection = stream.lock()) all.push_back(std::move(connection));
+        }
+        for (auto& stream : fresh_) {
+          if (auto connection = stream.lock()) fresh.push_back(std::move(connection));
+        }
+        fresh_.clear();
+      }
+      if (!all.empty()) {
+        int64_t latest = 0;
+        std::string error;
+        if (routes_->queries().LatestId(latest, error)) {
+          auto event = std::make_shared<const std::string>(
+              "event: stored\ndata: {\"lastId\":" + std::to_string(latest) + "}\n\n");
+          bool changed = latest != latestId_;
+          latestId_ = latest;
+          for (auto& connection : changed ? all : fresh) connection->Push(event);
+        } else {
+          routes_->log().Line("http: database: " + error);
+        }
+        if (++polls_ % kPollsPerPing == 0) {
+          auto ping = std::make_shared<const std::string>(": ping\n\n");
+          for (auto& connection : all) connection->Push(ping);
+        }
+      }
+      PollForStreams();
+    });
+  }
+
   // Under mutex_: the connection to close for a new one, marked as going.
   std::shared_ptr<PageConnection> MakeRoom(
       std::vector<std::shared_ptr<PageConnection>>& connections) {
@@ -359,12 +425,17 @@ class DashboardServer::Impl : public PageHost {
   size_t evicting_ = 0;
   uint64_t nextId_ = 1;
   bool stopping_ = false;
+  std::vector<std::weak_ptr<PageConnection>> streams_;
+  std::vector<std::weak_ptr<PageConnection>> fresh_;  // not yet told the newest id
+  int64_t latestId_ = -1;                             // on poll_'s strand
+  uint64_t polls_ = 0;
   int maxConnections_ = 0;
   tcp::endpoint bound_;
   asio::io_context io_;
   tcp::acceptor acceptor_;
   asio::steady_timer acceptRetry_;
   asio::steady_timer minute_;
+  asio::steady_timer poll_{asio::make_strand(io_)};
   std::vector<std::thread> threads_;
   std::thread warmUp_;
 };

@@ -146,7 +146,8 @@ void PageRoutes::Route(const PageRequest& request, std::string_view path, std::s
   }
   bool card = !id.empty() && AllDigits(id);
   bool known = path == "/" || path == "/chart.js" || IsAssetPath(path) || path == "/login" ||
-               path == "/api/stats" || path == "/api/registrations" || path == "/metrics" || card;
+               path == "/api/stats" || path == "/api/registrations" || path == "/metrics" ||
+               path == "/api/events" || card;
   if (!known) {
     response.status = 404;
     return;
@@ -179,6 +180,11 @@ void PageRoutes::Route(const PageRequest& request, std::string_view path, std::s
     response.body = StatsJson(stats);
   } else if (path == "/api/registrations") {
     Registrations(query, response);
+  } else if (path == "/api/events") {
+    // The newest registration's id whenever it changes; the connection
+    // carries the stream on.
+    response.contentType = "text/event-stream";
+    response.stream = true;
   } else if (card) {
     int64_t number = 0;
     if (!ParseId(id, number)) return Fail(response, 404, "no such card");
@@ -208,7 +214,10 @@ void PageRoutes::Route(const PageRequest& request, std::string_view path, std::s
         std::to_string(stats.total) +
         "\n# HELP plovrecv_registrations_resent Re-sends recorded in the database.\n"
         "# TYPE plovrecv_registrations_resent gauge\nplovrecv_registrations_resent " +
-        std::to_string(stats.resends) + "\n";
+        std::to_string(stats.resends) +
+        "\n# HELP plovrecv_page_streams Pages open with live updates.\n"
+        "# TYPE plovrecv_page_streams gauge\nplovrecv_page_streams " +
+        std::to_string(streams_.load()) + "\n";
     if (withReceiver_) text += Metrics().Text();
     response.contentType = "text/plain; version=0.0.4";
     response.body = std::move(text);

@@ -3,6 +3,7 @@
 // them. Who may see what (the token, the session cookie, the Host), every
 // route, and the headers every answer carries.
 
+#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +31,7 @@ struct PageResponse {
   std::string contentType;  // none when empty
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
+  bool stream = false;  // the head of an event stream that stays open
 };
 
 struct PageAccess {
@@ -47,6 +49,8 @@ class PageRoutes {
   LogThrottle& log() { return log_; }
   // Once a minute: the login tries and the lines left out.
   void EndMinute();
+  // Pages open with live updates, for /metrics.
+  void SetStreams(size_t count) { streams_ = count; }
 
  private:
   bool Authorized(const PageRequest& request, std::string_view path, PageResponse& response);
@@ -63,6 +67,7 @@ class PageRoutes {
   SessionTable sessions_;
   LoginLimiter limiter_;
   LogThrottle log_;
+  std::atomic<size_t> streams_{0};
 };
 
 }  // namespace plovrecv
