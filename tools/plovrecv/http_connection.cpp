@@ -1,6 +1,7 @@
 #include "http_connection.h"
 
 #include <array>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
@@ -45,19 +46,9 @@ class Connection : public PageConnection, public std::enable_shared_from_this<Co
         host_(host) {}
   ~Connection() override { Close(); }
 
+  // Begins on the connection's own strand, whatever thread accepted it.
   void Start() override {
-    error_code ignored;
-    Lowest().set_option(tcp::no_delay(true), ignored);
-    Arm(kRequestDeadline);
-    if constexpr (std::is_same_v<Stream, TlsStream>) {
-      stream_.async_handshake(asio::ssl::stream_base::server,
-                              [self = this->shared_from_this()](const error_code& ec) {
-                                if (ec) return self->Close();
-                                self->ReadHead();
-                              });
-    } else {
-      ReadHead();
-    }
+    asio::dispatch(stream_.get_executor(), [self = this->shared_from_this()] { self->Begin(); });
   }
 
   void Evict() override {
@@ -74,6 +65,21 @@ class Connection : public PageConnection, public std::enable_shared_from_this<Co
   }
 
  private:
+  void Begin() {
+    error_code ignored;
+    Lowest().set_option(tcp::no_delay(true), ignored);
+    Arm(kRequestDeadline);
+    if constexpr (std::is_same_v<Stream, TlsStream>) {
+      stream_.async_handshake(asio::ssl::stream_base::server,
+                              [self = this->shared_from_this()](const error_code& ec) {
+                                if (ec) return self->Close();
+                                self->ReadHead();
+                              });
+    } else {
+      ReadHead();
+    }
+  }
+
   tcp::socket& Lowest() { return beast::get_lowest_layer(stream_); }
 
   // Closes the connection when the time is up, whatever it waits for.
