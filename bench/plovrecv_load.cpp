@@ -22,7 +22,7 @@
 
 #include <algorithm>
 #include <array>
-#include <asio.hpp>
+#include <boost/asio.hpp>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +42,8 @@
 #include "support/plov_caller.h"
 #include "support/postgres_server.h"
 #include "support/temp_dir.h"
+
+namespace asio = boost::asio;
 
 namespace {
 
@@ -120,9 +122,9 @@ class BenchCaller : public std::enable_shared_from_this<BenchCaller> {
     Prepare(CardFile(name_));
     started_ = Clock::now();
     socket_ = asio::ip::tcp::socket(io_);
-    socket_.async_connect(endpoint_, [self = shared_from_this()](std::error_code ec) {
+    socket_.async_connect(endpoint_, [self = shared_from_this()](boost::system::error_code ec) {
       if (ec) return self->Fail();
-      std::error_code ignored;
+      boost::system::error_code ignored;
       self->socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
       self->SendLogin();
     });
@@ -151,26 +153,27 @@ class BenchCaller : public std::enable_shared_from_this<BenchCaller> {
   }
 
   void SendLogin() {
-    asio::async_write(
-        socket_, asio::buffer(login_), [self = shared_from_this()](std::error_code ec, size_t) {
-          if (ec) return self->Fail();
-          asio::async_read(self->socket_, asio::buffer(self->reply_.data(), 10),
-                           [self](std::error_code ec2, size_t) {
-                             if (ec2 || std::memcmp(self->reply_.data(), "Login OK #", 10) != 0) {
-                               return self->Fail();
-                             }
-                             self->SendBlock();
-                           });
-        });
+    asio::async_write(socket_, asio::buffer(login_),
+                      [self = shared_from_this()](boost::system::error_code ec, size_t) {
+                        if (ec) return self->Fail();
+                        asio::async_read(
+                            self->socket_, asio::buffer(self->reply_.data(), 10),
+                            [self](boost::system::error_code ec2, size_t) {
+                              if (ec2 || std::memcmp(self->reply_.data(), "Login OK #", 10) != 0) {
+                                return self->Fail();
+                              }
+                              self->SendBlock();
+                            });
+                      });
   }
 
   void SendBlock() {
     asio::async_write(socket_, asio::buffer(blocks_[nextBlock_]),
-                      [self = shared_from_this()](std::error_code ec, size_t) {
+                      [self = shared_from_this()](boost::system::error_code ec, size_t) {
                         if (ec) return self->Fail();
                         asio::async_read(
                             self->socket_, asio::buffer(self->reply_.data(), 1),
-                            [self](std::error_code ec2, size_t) {
+                            [self](boost::system::error_code ec2, size_t) {
                               if (ec2 || self->reply_[0] != static_cast<char>(plov::kAck)) {
                                 return self->Fail();
                               }
@@ -186,7 +189,7 @@ class BenchCaller : public std::enable_shared_from_this<BenchCaller> {
     totals_.ackedNames.insert(name_);
     totals_.latencyMs.push_back(
         std::chrono::duration<double, std::milli>(Clock::now() - started_).count());
-    std::error_code ignored;
+    boost::system::error_code ignored;
     socket_.close(ignored);
     again_ = totals_.resend && !again_;
     Call();
@@ -194,7 +197,7 @@ class BenchCaller : public std::enable_shared_from_this<BenchCaller> {
 
   void Fail() {
     ++totals_.failed;
-    std::error_code ignored;
+    boost::system::error_code ignored;
     socket_.close(ignored);
     Call();
   }

@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config clang clang-format libclang-rt-14-dev
-  libncurses-dev libsqlite3-dev libcups2-dev libasio-dev
+  libncurses-dev libsqlite3-dev libcups2-dev libboost-dev
   libgtest-dev libgmock-dev
   tmux ncurses-term socat cups cups-client cups-bsd time
   postgresql libpq-dev libssl-dev libcpp-httplib-dev libjs-chart.js chromium

@@ -4,17 +4,23 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sys/socket.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "read_connection.h"
+#include "support/browser_session.h"
 #include "support/dashboard_process.h"
 #include "support/plov_caller.h"
 #include "support/postgres_server.h"
+#include "support/raw_http.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -266,8 +272,9 @@ TEST_F(DashboardTest, ListsLatestFirstFiftyAPageAndSearches) {
   auto since = Get("/api/registrations?since=2999-01-01");
   ASSERT_TRUE(since);
   EXPECT_EQ(count(since->body), 0u);
-  for (const char* bad : {"/api/registrations?page=x", "/api/registrations?page=0",
-                          "/api/registrations?since=now()"}) {
+  for (const char* bad :
+       {"/api/registrations?page=x", "/api/registrations?page=0", "/api/registrations?since=now()",
+        "/api/registrations?q=%ff", "/api/registrations?q=a%00"}) {
     auto result = Get(bad);
     ASSERT_TRUE(result) << bad;
     EXPECT_EQ(result->status, 400) << bad;
@@ -378,8 +385,12 @@ TEST_F(DashboardTest, ATokenGuardsThePageAndAnyOtherAddressNeedsOne) {
   DashboardProcess tooShort(recv_->dbPath(), {"--http-token-file", dir.File("short")});
   EXPECT_EQ(tooShort.WaitForExit(10000), 1);
 
-  DashboardProcess guarded(recv_->dbPath(),
-                           {"--http", "0.0.0.0:0", "--http-token-file", dir.File("token")});
+  // Off loopback the token alone is not enough: TLS, or a proxy that gives it.
+  DashboardProcess clear(recv_->dbPath(),
+                         {"--http", "0.0.0.0:0", "--http-token-file", dir.File("token")});
+  EXPECT_EQ(clear.WaitForExit(10000), 1);
+  DashboardProcess guarded(recv_->dbPath(), {"--http", "0.0.0.0:0", "--http-token-file",
+                                             dir.File("token"), "--http-behind-proxy"});
   ASSERT_NE(guarded.port(), 0) << guarded.Log();
   httplib::Client client("127.0.0.1", guarded.port());
   struct Case {
@@ -453,6 +464,9 @@ TEST_F(DashboardTest, PostgresGivesTheSameAnswers) {
     EXPECT_EQ(b->status, 200) << query << ": " << b->body;
     EXPECT_EQ(count(b->body), count(a->body)) << query << ": " << b->body;
   }
+  auto notText = Get("/api/registrations?q=%ff", page.port());
+  ASSERT_TRUE(notText);
+  EXPECT_EQ(notText->status, 400) << "not a database failure";
   auto card = Get("/api/registrations/60", page.port());
   ASSERT_TRUE(card);
   EXPECT_NE(card->body.find("\"firstName\":\"\\u003cscript\\u003ealert(1)"), std::string::npos)
@@ -485,12 +499,15 @@ TEST_F(DashboardTest, BrowserDrawsEveryChartAndShowsMarkupAsText) {
   testing_pc::BrowserRun screenshot;
   {
     // The three runs wait mostly on virtual time: let them overlap.
-    std::thread a([&] { overview = testing_pc::RunChromium(base + "/", {"--dump-dom"}); });
+    // A page that updates itself keeps a stream open, and a virtual-time run
+    // waits for the network to be quiet: these pages stay as loaded.
+    std::thread a([&] { overview = testing_pc::RunChromium(base + "/?live=0", {"--dump-dom"}); });
     std::thread b(
         [&] { card = testing_pc::RunChromium(base + "/card.html?id=60", {"--dump-dom"}); });
     std::thread c([&] {
       screenshot = testing_pc::RunChromium(
-          base + "/", {"--screenshot=" + shot, "--window-size=1200,900", "--hide-scrollbars"});
+          base + "/?live=0",
+          {"--screenshot=" + shot, "--window-size=1200,900", "--hide-scrollbars"});
     });
     a.join();
     b.join();
@@ -514,6 +531,76 @@ TEST_F(DashboardTest, BrowserDrawsEveryChartAndShowsMarkupAsText) {
   std::string png = testing_pc::TempDir::ReadBytes(shot);
   EXPECT_GT(png.size(), 10000u);
   EXPECT_EQ(png.substr(1, 3), "PNG");
+}
+
+// The page updates itself: a card stored while it is open shows in the
+// overview, the survey and the list without a reload; a page whose stream is
+// refused (every place taken) still shows everything.
+TEST(DashboardLive, AStoredCardShowsWithoutAReloadAndARefusedStreamLeavesThePageWorking) {
+  if (!testing_pc::HaveChromium()) GTEST_SKIP() << "chromium is not installed";
+  RecvProcess recv({"--http", "127.0.0.1:0"});
+  ASSERT_TRUE(recv.started());
+  ASSERT_TRUE(Register(recv.port(), CardFile(FixtureCard(0)), 512, "05800"));
+  ASSERT_TRUE(recv.WaitForLog("page on http://127.0.0.1:", 10000));
+  std::string log = recv.Log();
+  auto pagePort =
+      static_cast<uint16_t>(std::atoi(log.c_str() + log.find("page on http://127.0.0.1:") + 25));
+  const std::string url = "http://127.0.0.1:" + std::to_string(pagePort) + "/";
+  auto waitFor = [](testing_pc::BrowserSession& page, const std::string& expression,
+                    const std::string& value, int ms) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    std::string last;
+    while (std::chrono::steady_clock::now() < until) {
+      last = page.Evaluate(expression);
+      if (last == value) return last;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return last;
+  };
+  const std::string total = "document.getElementById('total').textContent";
+  const std::string listed =
+      "document.querySelector('#list tbody').textContent.includes('Card1 Smith')";
+  const std::string sexCount =
+      "Chart.getChart('chart-sex').data.datasets[0].data.reduce((a, b) => a + b, 0)";
+  {
+    testing_pc::BrowserSession page(url);
+    ASSERT_TRUE(page.ready());
+    ASSERT_EQ(waitFor(page, "document.documentElement.dataset.live", "\"on\"", 20000), "\"on\"");
+    EXPECT_EQ(page.Evaluate(total), "\"1\"");
+    EXPECT_EQ(page.Evaluate(listed), "false");
+    auto stored = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Register(recv.port(), CardFile(FixtureCard(1)), 512, "05801"));
+    EXPECT_EQ(waitFor(page, total, "\"2\"", 10000), "\"2\"");
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - stored).count();
+    EXPECT_LT(seconds, 4.0) << "generously over the 2 s it is meant to take";
+    EXPECT_EQ(waitFor(page, listed, "true", 2000), "true");
+    EXPECT_EQ(waitFor(page, sexCount, "2", 2000), "2");
+    EXPECT_EQ(page.Evaluate("document.documentElement.dataset.chartsDrawn"), "\"12\"");
+  }
+  // Every place for a stream taken, from addresses of their own.
+  auto streamsOpen = [&](const std::string& count) {
+    return testing_pc::WaitUntil(
+        [&] {
+          return testing_pc::RawGet(pagePort, "/metrics")
+                     .body.find("plovrecv_page_streams " + count + "\n") != std::string::npos;
+        },
+        10000, 100);
+  };
+  ASSERT_TRUE(streamsOpen("0")) << "the browser's stream ends with it";
+  std::vector<host::UniqueFd> streams;
+  for (int i = 0; i < 64; ++i) {
+    streams.push_back(testing_pc::ConnectFrom(pagePort, "127.0.0." + std::to_string(2 + i / 16)));
+    std::string request =
+        "GET /api/events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(pagePort) + "\r\n\r\n";
+    ::send(streams.back().get(), request.data(), request.size(), MSG_NOSIGNAL);
+  }
+  ASSERT_TRUE(streamsOpen("64"));
+  testing_pc::BrowserSession refused(url);
+  ASSERT_TRUE(refused.ready());
+  EXPECT_EQ(waitFor(refused, "document.documentElement.dataset.live", "\"off\"", 20000), "\"off\"");
+  EXPECT_EQ(refused.Evaluate(total), "\"2\"");
+  EXPECT_EQ(refused.Evaluate("document.documentElement.dataset.ready"), "\"1\"");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "plov_version.h"
 #include "support/loopback.h"
 #include "support/plov_caller.h"
+#include "support/raw_http.h"
 #include "support/registration_rows.h"
 #include "support/temp_dir.h"
 
@@ -253,6 +254,32 @@ TEST(Plovrecv, DropsIdleCallsAndMakesRoomForNewOnesWhenFull) {
   EXPECT_TRUE(recv.WaitForLog("#21 call from", 2000));
   for (auto& caller : idle) EXPECT_TRUE(caller.WaitForHangUp(5000)) << "idle time-out";
   EXPECT_TRUE(Register(recv.port(), CardFile(SampleFields())));
+  EXPECT_EQ(recv.Stop(), 0);
+}
+
+// Sockets that never log in, four from each of fifteen addresses, keep the
+// receiver full: each new one pushes out one of theirs, never a caller that
+// has logged in nor the one caller of an address that is about to.
+TEST(Plovrecv, ACrowdThatNeverLogsInCannotPushOutCallers) {
+  RecvProcess recv({"--max-connections", "20", "--max-per-address", "4"});
+  ASSERT_TRUE(recv.started());
+  char key[plov::kKeyBufferSize];
+  Caller loggedIn;
+  ASSERT_TRUE(loggedIn.Connect(recv.port()));
+  ASSERT_EQ(loggedIn.Login("05801", 2048, key), "Login OK #");
+  Caller aboutTo;
+  ASSERT_TRUE(aboutTo.Connect(recv.port()));
+  std::vector<host::UniqueFd> crowd;
+  for (int i = 0; i < 60; ++i) {
+    crowd.push_back(testing_pc::ConnectFrom(recv.port(), "127.0.0." + std::to_string(2 + i / 4)));
+    ASSERT_TRUE(crowd.back().valid());
+  }
+  ASSERT_TRUE(recv.WaitForLog("#62 call from", 5000)) << recv.Log();
+  char otherKey[plov::kKeyBufferSize];
+  EXPECT_EQ(aboutTo.Login("05802", 2048, otherKey), "Login OK #") << recv.Log();
+  EXPECT_EQ(loggedIn.SendBlock(CardFile(SampleFields()), key), plov::kAck);
+  EXPECT_TRUE(Register(recv.port(), CardFile(SampleFields("Crowded"))));
+  aboutTo.Close();
   EXPECT_EQ(recv.Stop(), 0);
 }
 

@@ -22,13 +22,14 @@ const char* ChromiumPath() {
 }  // namespace
 
 uint16_t PagePortFromLog(const std::string& logPath, int timeoutMs) {
-  constexpr std::string_view kMarker = "page on http://";
+  constexpr std::string_view kMarker = "page on http";
   uint16_t port = 0;
   WaitUntil(
       [&] {
         std::string log = ReadFileText(logPath);
         size_t at = log.find(kMarker);
-        size_t slash = at == std::string::npos ? at : log.find('/', at + kMarker.size());
+        size_t scheme = at == std::string::npos ? at : log.find("://", at);
+        size_t slash = scheme == std::string::npos ? scheme : log.find('/', scheme + 3);
         size_t colon = slash == std::string::npos ? slash : log.rfind(':', slash);
         if (colon == std::string::npos || colon <= at) return false;
         port = static_cast<uint16_t>(std::atoi(log.c_str() + colon + 1));
@@ -38,16 +39,18 @@ uint16_t PagePortFromLog(const std::string& logPath, int timeoutMs) {
   return port;
 }
 
-DashboardProcess::DashboardProcess(const std::string& dbPath, std::vector<std::string> extraArgs) {
+DashboardProcess::DashboardProcess(const std::string& dbPath, std::vector<std::string> extraArgs,
+                                   std::vector<std::string> wrapper) {
   logPath_ = dir_.File("page.log");
-  std::vector<std::string> args = {
-      ProgramPath("plovrecv"), "dashboard", "--db", dbPath, "--http", "127.0.0.1:0"};
+  std::vector<std::string> args = std::move(wrapper);
+  args.insert(args.end(),
+              {ProgramPath("plovrecv"), "dashboard", "--db", dbPath, "--http", "127.0.0.1:0"});
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
   ChildOptions options;
   options.stderrPath = logPath_;
   child_ = ChildProcess(args, options);
   // Wait for the page or for the program to give up, whichever comes first.
-  if (child_.WaitUntilReady([&] { return Log().find("page on http://") != std::string::npos; },
+  if (child_.WaitUntilReady([&] { return Log().find("page on http") != std::string::npos; },
                             10000)) {
     port_ = PagePortFromLog(logPath_, 0);
   }

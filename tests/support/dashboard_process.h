@@ -15,10 +15,12 @@
 namespace testing_pc {
 
 // Runs `plovrecv dashboard --db dbPath --http 127.0.0.1:0 extraArgs...`
-// (a later --http in extraArgs wins); stops it with SIGTERM.
+// (a later --http in extraArgs wins), through wrapper when given (a command
+// that runs the rest of its arguments); stops it with SIGTERM.
 class DashboardProcess {
  public:
-  DashboardProcess(const std::string& dbPath, std::vector<std::string> extraArgs = {});
+  DashboardProcess(const std::string& dbPath, std::vector<std::string> extraArgs = {},
+                   std::vector<std::string> wrapper = {});
   ~DashboardProcess();
   DashboardProcess(const DashboardProcess&) = delete;
   DashboardProcess& operator=(const DashboardProcess&) = delete;

@@ -54,8 +54,9 @@ void PrintUsage(std::FILE* out) {
       "  --db DB                     the database (default %s)\n"
       "  --dedupe-window HOURS       a card sent again with the same bytes within this\n"
       "                              time is counted as a re-send (default %lld)\n"
-      "  --max-connections N         callers at once (default %d); when full, the\n"
-      "                              longest-idle call is closed to make room\n"
+      "  --max-connections N         callers at once (default %d); when full, a call\n"
+      "                              not yet logged in makes room (the longest idle\n"
+      "                              of the address with the most such calls)\n"
       "  --max-per-address N         callers at once from one address (default %d)\n"
       "  --login-timeout SECONDS     time to a valid login line (default %d)\n"
       "  --idle-timeout SECONDS      silence before a call is dropped (default %d)\n"
@@ -385,6 +386,9 @@ int RunPlovrecv(int argc, char** argv) {
   if (!http.tokenFile.empty() && !httpGiven) {
     return UsageError("--http-token-file goes with --http");
   }
+  if (int status = CheckPageOptions(http); status != 0) return status;
+  // The page's connections never take the descriptors the callers need.
+  http.reservedDescriptors = options.maxConnections + 32;
   return Serve(options, httpGiven ? std::optional<HttpOptions>(http) : std::nullopt, retainDays);
 }
 

@@ -34,7 +34,7 @@ Connection::Connection(asio::ip::tcp::socket socket, uint64_t number, Server& se
       storeWait_(server.io()),
       lastActivity_(std::chrono::steady_clock::now()),
       session_(server.options().limits) {
-  std::error_code ec;
+  boost::system::error_code ec;
   auto remote = socket_.remote_endpoint(ec);
   peer_ = ec ? std::string("unknown")
              : remote.address().to_string() + ":" + std::to_string(remote.port());
@@ -43,7 +43,7 @@ Connection::Connection(asio::ip::tcp::socket socket, uint64_t number, Server& se
 void Connection::Start() {
   Log("#%llu call from %s", static_cast<unsigned long long>(number_), peer_.c_str());
   Metrics().Call();
-  std::error_code ignored;
+  boost::system::error_code ignored;
   socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
   ArmDeadline(std::chrono::seconds(server_.options().sessionSeconds));
   ArmIdle();
@@ -63,7 +63,7 @@ void Connection::CloseForRoom() {
 
 void Connection::ArmLogin() {
   login_.expires_after(std::chrono::seconds(server_.options().loginSeconds));
-  login_.async_wait([self = shared_from_this()](std::error_code ec) {
+  login_.async_wait([self = shared_from_this()](boost::system::error_code ec) {
     if (ec || self->session_.loggedIn()) return;
     self->Close("no login in time");
   });
@@ -71,7 +71,7 @@ void Connection::ArmLogin() {
 
 void Connection::ArmDeadline(std::chrono::steady_clock::duration after) {
   deadline_.expires_after(after);
-  deadline_.async_wait([self = shared_from_this()](std::error_code ec) {
+  deadline_.async_wait([self = shared_from_this()](boost::system::error_code ec) {
     if (ec) return;
     if (self->session_.storing()) {
       self->ArmDeadline(std::chrono::seconds(1));  // let the caller have its answer
@@ -83,7 +83,7 @@ void Connection::ArmDeadline(std::chrono::steady_clock::duration after) {
 
 void Connection::ArmIdle() {
   idle_.expires_after(std::chrono::seconds(server_.options().idleSeconds));
-  idle_.async_wait([self = shared_from_this()](std::error_code ec) {
+  idle_.async_wait([self = shared_from_this()](boost::system::error_code ec) {
     if (ec) return;  // re-armed or closed
     if (self->session_.storing()) {
       self->ArmIdle();  // the silence is ours, not the caller's
@@ -96,7 +96,7 @@ void Connection::ArmIdle() {
 void Connection::Read() {
   if (closed_) return;
   socket_.async_read_some(asio::buffer(buffer_),
-                          [self = shared_from_this()](std::error_code ec, size_t n) {
+                          [self = shared_from_this()](boost::system::error_code ec, size_t n) {
                             if (self->closed_) return;
                             if (ec) {
                               self->Close(ec == asio::error::eof ? "caller hung up" : ec.message());
@@ -148,7 +148,7 @@ void Connection::Process() {
 void Connection::Send(std::string_view reply) {
   asio::async_write(
       socket_, asio::buffer(reply.data(), reply.size()),
-      [self = shared_from_this()](std::error_code ec, size_t) {
+      [self = shared_from_this()](boost::system::error_code ec, size_t) {
         if (self->closed_) return;
         if (ec) {
           self->Close(ec.message());
@@ -176,7 +176,7 @@ void Connection::Store() {
   // answer at all (a stalled database server), the caller still gets its NAK
   // a little later, and a late answer is ignored.
   storeWait_.expires_after(wait + std::chrono::seconds(2));
-  storeWait_.async_wait([self = shared_from_this(), ticket](std::error_code ec) {
+  storeWait_.async_wait([self = shared_from_this(), ticket](boost::system::error_code ec) {
     if (ec || ticket != self->storeTicket_ || !self->session_.storing()) return;
     Log("#%llu database did not answer in time", static_cast<unsigned long long>(self->number_));
     self->Stored(ticket, StoreOutcome{});
@@ -237,7 +237,7 @@ void Connection::Close(std::string_view why) {
         session_.naks());
   }
   Log("#%llu closed: %s", static_cast<unsigned long long>(number_), std::string(why).c_str());
-  std::error_code ignored;
+  boost::system::error_code ignored;
   socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
   socket_.close(ignored);
   idle_.cancel();

@@ -3,7 +3,7 @@
 // call within its idle and total time.
 
 #include <array>
-#include <asio.hpp>
+#include <boost/asio.hpp>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -13,6 +13,8 @@
 #include "registration_store.h"
 
 namespace plovrecv {
+
+namespace asio = boost::asio;
 
 class Server;
 
@@ -24,9 +26,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // forced), else once the registration is done; a registration being stored
   // always gets its answer first.
   void Shutdown(bool force);
-  // Closes an idle call to make room for a new one.
+  // Closes a call that has not logged in to make room for a new one.
   void CloseForRoom();
   bool Storing() const { return session_.storing(); }
+  bool LoggedIn() const { return session_.loggedIn(); }
   std::chrono::steady_clock::time_point LastActivity() const { return lastActivity_; }
 
  private:

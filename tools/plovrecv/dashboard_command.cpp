@@ -23,7 +23,19 @@ const char kHttpOptionsHelp[] =
     "  --http-token-file PATH      the secret (first line, 16 characters or more) that\n"
     "                              the page asks for: Authorization: Bearer, or its\n"
     "                              login form\n"
-    "  --http-threads N            page requests served at once (default 8)\n";
+    "  --http-threads N            page requests that read the database at once\n"
+    "                              (default 8)\n"
+    "  --http-tls-cert FILE        serve the page over TLS with this certificate\n"
+    "  --http-tls-key FILE         (PEM, chain first) and this key; the session\n"
+    "                              cookie is then Secure. Off 127.0.0.1 the page\n"
+    "                              needs its token and TLS, or\n"
+    "  --http-behind-proxy         a TLS-terminating proxy in front of it (its\n"
+    "                              X-Real-IP names the client)\n"
+    "  --http-max-connections N    page connections at once (default 256); when\n"
+    "                              full, one from the address holding the most\n"
+    "                              gives way\n"
+    "  --http-max-per-address N    page connections at once from one address\n"
+    "                              (default 32)\n";
 
 bool ParseHttpAddress(std::string_view text, HttpOptions& options, std::string& error) {
   const auto address = util::SplitHostPort(text);
@@ -46,6 +58,11 @@ std::vector<option> WithPageOptions(std::initializer_list<option> own) {
   table.push_back({"http", required_argument, nullptr, kHttpOption});
   table.push_back({"http-token-file", required_argument, nullptr, kHttpTokenOption});
   table.push_back({"http-threads", required_argument, nullptr, kHttpThreadsOption});
+  table.push_back({"http-tls-cert", required_argument, nullptr, kHttpTlsCertOption});
+  table.push_back({"http-tls-key", required_argument, nullptr, kHttpTlsKeyOption});
+  table.push_back({"http-behind-proxy", no_argument, nullptr, kHttpBehindProxyOption});
+  table.push_back({"http-max-connections", required_argument, nullptr, kHttpMaxConnectionsOption});
+  table.push_back({"http-max-per-address", required_argument, nullptr, kHttpMaxPerAddressOption});
   table.push_back({nullptr, 0, nullptr, 0});
   return table;
 }
@@ -65,9 +82,40 @@ std::optional<int> ReadPageOption(int c, std::string_view value, HttpOptions& op
         return UsageError("--http-threads needs a number from 1 to 64");
       }
       return 0;
+    case kHttpTlsCertOption:
+      if (value.empty()) return UsageError("--http-tls-cert needs a file");
+      options.tlsCert = std::string(value);
+      return 0;
+    case kHttpTlsKeyOption:
+      if (value.empty()) return UsageError("--http-tls-key needs a file");
+      options.tlsKey = std::string(value);
+      return 0;
+    case kHttpBehindProxyOption:
+      options.behindProxy = true;
+      return 0;
+    case kHttpMaxConnectionsOption:
+      if (!ParseCount(value, 8, 100000, options.maxConnections)) {
+        return UsageError("--http-max-connections needs a number from 8 to 100000");
+      }
+      return 0;
+    case kHttpMaxPerAddressOption:
+      if (!ParseCount(value, 1, 100000, options.maxPerAddress)) {
+        return UsageError("--http-max-per-address needs a number from 1 to 100000");
+      }
+      return 0;
     default:
       return std::nullopt;
   }
+}
+
+int CheckPageOptions(const HttpOptions& options) {
+  if (options.tlsCert.empty() != options.tlsKey.empty()) {
+    return UsageError("--http-tls-cert and --http-tls-key go together");
+  }
+  if (!options.tlsCert.empty() && options.behindProxy) {
+    return UsageError("--http-behind-proxy is for a page without TLS of its own");
+  }
+  return 0;
 }
 
 bool StartPage(DashboardServer& page, const HttpOptions& options) {
@@ -78,7 +126,7 @@ bool StartPage(DashboardServer& page, const HttpOptions& options) {
   }
   std::string host =
       options.host.find(':') != std::string::npos ? "[" + options.host + "]" : options.host;
-  Log("page on http://%s:%u/%s", host.c_str(), static_cast<unsigned>(page.port()),
+  Log("page on %s://%s:%u/%s", page.scheme(), host.c_str(), static_cast<unsigned>(page.port()),
       options.tokenFile.empty() ? "" : " (token required)");
   return true;
 }
@@ -108,6 +156,7 @@ int RunDashboard(int argc, char** argv) {
       case kHelp:
         std::printf(
             "usage: plovrecv dashboard [--db DB] [--http HOST:PORT] [--http-token-file PATH]\n"
+            "                          [--http-tls-cert FILE --http-tls-key FILE]\n"
             "Serves the publisher's page on its own (default 127.0.0.1:%u), reading the\n"
             "database only.\n%s",
             static_cast<unsigned>(http.port), kHttpOptionsHelp);
@@ -117,6 +166,7 @@ int RunDashboard(int argc, char** argv) {
     }
   }
   if (optind < argc) return ExtraArgumentError(argv);
+  if (int status = CheckPageOptions(http); status != 0) return status;
 
   std::signal(SIGPIPE, SIG_IGN);
   // SIGINT and SIGTERM are waited for here; the page's threads inherit the mask.

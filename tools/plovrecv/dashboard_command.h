@@ -14,8 +14,8 @@
 
 namespace plovrecv {
 
-// `plovrecv dashboard [--db DB] [--http HOST:PORT] [--http-token-file PATH]
-// [--http-threads N]`; argv[0] is "dashboard". Returns the exit status.
+// `plovrecv dashboard [--db DB] [--http HOST:PORT] [page options]`; argv[0]
+// is "dashboard". Returns the exit status.
 int RunDashboard(int argc, char** argv);
 
 // HOST:PORT (an IPv6 host in brackets) into the page's options; false and
@@ -25,11 +25,23 @@ bool ParseHttpAddress(std::string_view text, HttpOptions& options, std::string& 
 // The page's options, read the same way by the receiver and by `dashboard`:
 // getopt_long's codes for them, a long-option table of a command's own
 // options followed by them (and the table's end), and the reading of one.
-enum PageOption { kHttpOption = 512, kHttpTokenOption, kHttpThreadsOption };
+enum PageOption {
+  kHttpOption = 512,
+  kHttpTokenOption,
+  kHttpThreadsOption,
+  kHttpTlsCertOption,
+  kHttpTlsKeyOption,
+  kHttpBehindProxyOption,
+  kHttpMaxConnectionsOption,
+  kHttpMaxPerAddressOption,
+};
 std::vector<option> WithPageOptions(std::initializer_list<option> own);
 // Nothing when c is not a page option; else 0, or the exit status of the
 // usage error written.
 std::optional<int> ReadPageOption(int c, std::string_view value, HttpOptions& options);
+// The usage error's exit status when the page's options do not go together
+// (a certificate without its key ...), else 0.
+int CheckPageOptions(const HttpOptions& options);
 
 // Starts the page and logs its address; false (and the reason logged) when it
 // may not or cannot be served.

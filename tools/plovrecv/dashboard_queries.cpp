@@ -422,4 +422,14 @@ bool DashboardQueries::RawFile(int64_t id, std::optional<std::string>& file, std
           [&](const ResultRow& row) { file = row.Text(0); }, error);
 }
 
+bool DashboardQueries::LatestId(int64_t& id, std::string& error) {
+  auto connection = pool_.Acquire(error);
+  if (!connection) return false;
+  id = 0;
+  return (*connection)
+      ->Query(
+          "SELECT COALESCE(MAX(\"id\"), 0) FROM registrations", {},
+          [&](const ResultRow& row) { id = row.Integer(0); }, error);
+}
+
 }  // namespace plovrecv

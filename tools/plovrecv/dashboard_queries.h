@@ -50,6 +50,8 @@ class DashboardQueries {
   bool Registrations(const RegistrationQuery& query, RegistrationPage& page, std::string& error);
   bool Card(int64_t id, std::optional<CardDetail>& card, std::string& error);
   bool RawFile(int64_t id, std::optional<std::string>& file, std::string& error);
+  // The id of the newest registration, 0 when there is none.
+  bool LatestId(int64_t& id, std::string& error);
 
  private:
   Engine engine_;

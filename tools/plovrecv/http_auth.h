@@ -21,10 +21,14 @@ inline constexpr const char* kSessionCookie = "plovrecv_session";
 // kMinTokenLength.
 bool LoadToken(const std::string& path, std::string& token, std::string& error);
 
+// Whether users other than the file's owner may read or change it.
+bool TokenFileShared(const std::string& path);
+
 // Compares in time that depends only on the lengths, not on where they differ.
 bool ConstantTimeEquals(std::string_view a, std::string_view b);
 
-// The token of an "Authorization: Bearer TOKEN" header, or "".
+// The token of an "Authorization: Bearer TOKEN" header (the scheme's name in
+// any case), or "".
 std::string_view BearerToken(std::string_view authorization);
 // The value of one cookie in a Cookie header, or "".
 std::string_view CookieValue(std::string_view header, std::string_view name);

@@ -1,9 +1,11 @@
 #include "server.h"
 
 #include <csignal>
+#include <vector>
 
 #include "connection.h"
 #include "log.h"
+#include "room_policy.h"
 
 namespace plovrecv {
 
@@ -16,7 +18,7 @@ Server::Server(asio::io_context& io, const ServerOptions& options)
       stopTimer_(io) {}
 
 bool Server::Listen(std::string& error) {
-  std::error_code ec;
+  boost::system::error_code ec;
   asio::ip::tcp::resolver resolver(io_);
   auto results = resolver.resolve(options_.host, std::to_string(options_.port),
                                   asio::ip::resolver_base::passive, ec);
@@ -52,7 +54,7 @@ bool Server::Listen(std::string& error) {
 void Server::Start(RegistrationStore& store) {
   store_ = &store;
   Log("taking calls; database %s", DisplayDb(options_.db).c_str());
-  signals_.async_wait([this](std::error_code ec, int signal) {
+  signals_.async_wait([this](boost::system::error_code ec, int signal) {
     if (ec) return;
     Log("signal %d: stopping", signal);
     Stop();
@@ -61,25 +63,25 @@ void Server::Start(RegistrationStore& store) {
 }
 
 void Server::Accept() {
-  acceptor_.async_accept([this](std::error_code ec, asio::ip::tcp::socket socket) {
+  acceptor_.async_accept([this](boost::system::error_code ec, asio::ip::tcp::socket socket) {
     if (stopping_) return;
     if (ec) {
       // Out of descriptors or the like: try again shortly rather than spin.
       Log("accept: %s", ec.message().c_str());
       acceptRetry_.expires_after(std::chrono::milliseconds(100));
-      acceptRetry_.async_wait([this](std::error_code waitError) {
+      acceptRetry_.async_wait([this](boost::system::error_code waitError) {
         if (!waitError) Accept();
       });
       return;
     }
     uint64_t number = nextNumber_++;
-    std::error_code peerError;
+    boost::system::error_code peerError;
     auto remote = socket.remote_endpoint(peerError);
     std::string address = peerError ? std::string("unknown") : remote.address().to_string();
     auto refuse = [&](const char* why) {
       Log("#%llu refused from %s: %s", static_cast<unsigned long long>(number), address.c_str(),
           why);
-      std::error_code ignored;
+      boost::system::error_code ignored;
       socket.close(ignored);
     };
     if (!store_->Available()) {
@@ -100,15 +102,21 @@ void Server::Accept() {
 }
 
 bool Server::MakeRoom() {
-  // The call that has been silent longest and is not waiting for the store.
-  std::shared_ptr<Connection> idlest;
+  // Only a call that has not logged in may give way, and the one from the
+  // address with the most such calls: sockets that never log in, however
+  // many and from however many addresses, cannot push out a caller that has.
+  std::vector<std::shared_ptr<Connection>> connections;
+  std::vector<RoomCandidate> candidates;
   for (auto& [number, call] : calls_) {
     auto connection = call.connection.lock();
-    if (!connection || connection->Storing()) continue;
-    if (!idlest || connection->LastActivity() < idlest->LastActivity()) idlest = connection;
+    if (!connection) continue;
+    candidates.push_back({call.address, !connection->LoggedIn() && !connection->Storing(),
+                          connection->LastActivity()});
+    connections.push_back(std::move(connection));
   }
-  if (!idlest) return false;
-  idlest->CloseForRoom();
+  auto pick = PickToClose(candidates);
+  if (!pick) return false;
+  connections[*pick]->CloseForRoom();
   return calls_.size() < static_cast<size_t>(options_.maxConnections);
 }
 
@@ -124,7 +132,7 @@ void Server::Forget(uint64_t number) {
 void Server::Stop() {
   if (stopping_) return;
   stopping_ = true;
-  std::error_code ignored;
+  boost::system::error_code ignored;
   acceptor_.close(ignored);
   acceptRetry_.cancel();
   signals_.cancel();
@@ -135,7 +143,7 @@ void Server::Stop() {
   }
   if (calls_.empty()) return;
   stopTimer_.expires_after(std::chrono::seconds(options_.stopSeconds));
-  stopTimer_.async_wait([this](std::error_code ec) {
+  stopTimer_.async_wait([this](boost::system::error_code ec) {
     if (ec) return;
     auto left = calls_;
     if (!left.empty())

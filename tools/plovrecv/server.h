@@ -3,7 +3,7 @@
 // call, hands finished files to the store and answers ACK or NAK once the
 // store has spoken. One network thread; the store writes on its own thread.
 
-#include <asio.hpp>
+#include <boost/asio.hpp>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +13,8 @@
 #include "registration_store.h"
 
 namespace plovrecv {
+
+namespace asio = boost::asio;
 
 struct ServerOptions {
   std::string host = "127.0.0.1";

@@ -8,6 +8,9 @@
   var chartsExpected = 0;
   var chartsDrawn = 0;
   var state = { page: 1, q: "" };
+  var drawn = [];  // the charts on the page, destroyed before they are drawn again
+  var knownId = 0;  // the newest registration the page shows
+  var updates = 0;
   var palette = ["#2f6fb5", "#d9822b", "#5a9e4b", "#a23b72", "#6c757d", "#c9a227"];
 
   function getJson(url) {
@@ -44,7 +47,7 @@
       canvas.parentNode.textContent = "Charts are not available (chart.js missing).";
       return;
     }
-    new Chart(canvas, {
+    drawn.push(new Chart(canvas, {
       type: type,
       data: {
         labels: labels,
@@ -75,10 +78,17 @@
             },
       },
       plugins: [drawnMarker],
-    });
+    }));
   }
 
   function showStats(stats) {
+    drawn.forEach(function (chart) {
+      chart.canvas.removeAttribute("data-drawn");
+      chart.destroy();
+    });
+    drawn = [];
+    chartsExpected = 0;
+    chartsDrawn = 0;
     document.getElementById("total").textContent = String(stats.total);
     document.getElementById("today").textContent = String(stats.today);
     document.getElementById("resends").textContent = String(stats.resends);
@@ -154,7 +164,10 @@
   function loadPage() {
     var url = "/api/registrations?page=" + state.page;
     if (state.q) url += "&q=" + encodeURIComponent(state.q);
-    return getJson(url).then(showPage);
+    return getJson(url).then(function (result) {
+      showPage(result);
+      return result;
+    });
   }
 
   document.getElementById("search").addEventListener("submit", function (event) {
@@ -172,7 +185,49 @@
     loadPage();
   });
 
-  Promise.all([getJson("/api/stats").then(showStats), loadPage()]).then(function () {
+  function refresh() {
+    return Promise.all([getJson("/api/stats").then(showStats), loadPage()]);
+  }
+
+  // Live updates: the server tells the newest registration's id; when it is
+  // newer than what the page shows, the page fetches its figures again. A
+  // stream that is refused or lost leaves the page as it is. "?live=0" asks
+  // for a page that stays as loaded (for a print or a picture).
+  function listen() {
+    if (typeof EventSource === "undefined" || /[?&]live=0(&|$)/.test(location.search)) return;
+    var source = new EventSource("/api/events");
+    var busy = false;
+    var wanted = 0;
+    function pump() {
+      if (busy || !(wanted > knownId)) return;
+      busy = true;
+      var target = wanted;
+      var done = function () {
+        knownId = target;
+        busy = false;
+        pump();
+      };
+      refresh().then(function () {
+        updates += 1;
+        root.setAttribute("data-live-updates", String(updates));
+        done();
+      }, done);
+    }
+    source.addEventListener("stored", function (event) {
+      var lastId = JSON.parse(event.data).lastId;
+      if (lastId > wanted) wanted = lastId;
+      pump();
+    });
+    source.addEventListener("open", function () { root.setAttribute("data-live", "on"); });
+    source.addEventListener("error", function () {
+      if (source.readyState === EventSource.CLOSED) root.setAttribute("data-live", "off");
+    });
+  }
+
+  Promise.all([getJson("/api/stats").then(showStats), loadPage()]).then(function (results) {
+    var first = results[1];
+    knownId = first && first.registrations.length ? first.registrations[0].id : 0;
     root.setAttribute("data-ready", "1");
+    listen();
   });
 })();
