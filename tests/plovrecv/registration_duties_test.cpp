@@ -64,11 +64,11 @@ TEST(RegistrationDuties, RetentionRemovesWhatIsOlderThanTheDaysByTheClockGiven) 
     size_t at = text.find("\nplovrecv_oldest_registration_timestamp_seconds ");
     return at == std::string::npos ? -1.0 : std::stod(text.substr(text.find(' ', at + 1)));
   };
-  auto seconds = [](auto time) {
+  auto unixSeconds = [](auto time) {
     return static_cast<double>(
         std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count());
   };
-  EXPECT_EQ(gauge(), seconds(clock - hours(24 * 400)));
+  EXPECT_EQ(gauge(), unixSeconds(clock - hours(24 * 400)));
 
   plovrecv::RetentionOptions options;
   options.db = db;
@@ -80,7 +80,7 @@ TEST(RegistrationDuties, RetentionRemovesWhatIsOlderThanTheDaysByTheClockGiven) 
   EXPECT_EQ(retention.Cutoff(), "2026-05-02T12:00:00.000Z");
   EXPECT_EQ(retention.RunOnce(), 3);
   EXPECT_EQ(CountRows(db), 3);
-  EXPECT_EQ(gauge(), seconds(clock - hours(24 * 29)));
+  EXPECT_EQ(gauge(), unixSeconds(clock - hours(24 * 29)));
   EXPECT_EQ(retention.RunOnce(), 0) << "nothing more is old enough";
   clock += hours(24 * 10);
   EXPECT_EQ(retention.RunOnce(), 1) << "the 29-day-old card is now 39 days old";
@@ -119,8 +119,8 @@ TEST(ProcessMetrics, GivesTheProcessFiguresAndReadsTimes) {
       {"12/12/2026", -1},
       {"", -1},
   };
-  for (const auto& [time, seconds] : times) {
-    EXPECT_EQ(plovrecv::UnixSeconds(time).value_or(-1), seconds) << time;
+  for (const auto& [time, expected] : times) {
+    EXPECT_EQ(plovrecv::UnixSeconds(time).value_or(-1), expected) << time;
   }
 }
 
