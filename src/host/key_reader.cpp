@@ -324,6 +324,21 @@ void KeyReader::AddSequence(const std::string& bytes, DecodedKey key) {
   extra_.emplace_back(bytes, key);
 }
 
+void KeyReader::SetBackspace(char byte) {
+  if (byte == '\b' || byte == '\x7f') backspace_ = byte;
+}
+
+DecodedKey KeyReader::Plain(unsigned char c) const {
+  if (c == '\b' || c == 0x7F)
+    return WithFlags(
+        c == static_cast<unsigned char>(backspace_) ? key::kBackspace : key::kCtrlBackspace, 0,
+        false);
+  DecodedKey key = DecodeKey(c, false);
+  if (modifiersReported_ && c >= 0x20 && c < 0x7F)
+    key = WithFlags(key.code, std::isupper(c) ? kCapsFlag : 0, true);
+  return key;
+}
+
 void KeyReader::Feed(const char* data, size_t size, std::vector<InputEvent>& out) {
   pending_.append(data, size);
   while (!pending_.empty() && Step(false, out) == Parse::kDone) {
@@ -358,7 +373,7 @@ KeyReader::Parse KeyReader::Step(bool quiet, std::vector<InputEvent>& out) {
     used = Utf8(quiet, out);
     if (used == 0) return Parse::kNeedMore;
   } else {
-    PushKey(out, DecodeKey(c, false));
+    PushKey(out, Plain(c));
     used = 1;
   }
   pending_.erase(0, used);

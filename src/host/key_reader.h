@@ -37,6 +37,14 @@ class KeyReader {
   // A sequence the terminal description names for a key, taken on top of
   // the built-in ones (only sequences that start with Escape).
   void AddSequence(const std::string& bytes, DecodedKey key);
+  // The byte the terminal's Backspace key sends (its description's kbs):
+  // that one of ^H and DEL is Backspace, the other Ctrl+Backspace. Any other
+  // byte leaves the default, DEL as Backspace.
+  void SetBackspace(char byte);
+  // The terminal sends every key typed with Shift, Ctrl or Alt as a report
+  // (xterm's modifyOtherKeys level 2): a plain capital letter then comes
+  // from Caps Lock, and no plain character was typed with Shift.
+  void SetModifiersReported(bool on) { modifiersReported_ = on; }
 
   // Takes in bytes; finished keys and reports are appended to out. A
   // sequence cut short waits for the next bytes or for Timeout().
@@ -53,7 +61,11 @@ class KeyReader {
   Parse EscapeSequence(bool quiet, std::vector<InputEvent>& out, size_t* used);
   size_t Utf8(bool quiet, std::vector<InputEvent>& out);
 
+  DecodedKey Plain(unsigned char c) const;
+
   std::string pending_;
+  char backspace_ = '\x7f';
+  bool modifiersReported_ = false;
   std::vector<std::pair<std::string, DecodedKey>> extra_;
 };
 

@@ -286,6 +286,7 @@ void Terminal::StartInput() {
     key.shift = named.shift;
     if (!bytes.empty()) input_.AddSequence(bytes, key);
   }
+  if (std::string backspace = Cap("kbs"); backspace.size() == 1) input_.SetBackspace(backspace[0]);
   struct sigaction sa {};
   sa.sa_handler = NoteResize;
   sigemptyset(&sa.sa_mask);

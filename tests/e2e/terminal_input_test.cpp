@@ -100,6 +100,40 @@ TEST(TerminalInput, EditingKeysWorkWhateverTermSays) {
   }
 }
 
+// Backspace is the byte the terminal description names for it (vt100: ^H,
+// xterm: DEL); the other byte deletes the word before the cursor.
+TEST(TerminalInput, BackspaceIsTheByteTheDescriptionNames) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+  struct Case {
+    const char* term;
+    const char* key;
+    const char* field;
+  } cases[] = {
+      {"vt100", "\b", "One Tw"},
+      {"vt100", "\x7f", "One"},
+      {"xterm", "\x7f", "One Tw"},
+      {"xterm", "\b", "One"},
+  };
+  for (const Case& c : cases) {
+    if (std::system(("infocmp " + std::string(c.term) + " >/dev/null 2>&1").c_str()) != 0) continue;
+    TempDir dir;
+    TmuxSession tmux(CardCommand(dir, c.term));
+    ASSERT_TRUE(tmux.WaitFor("Register Later", 20000)) << tmux.Capture();
+    tmux.Send("r", true);
+    ASSERT_TRUE(tmux.WaitFor("First name")) << tmux.Capture();
+    tmux.SendBytes("one two");
+    ASSERT_TRUE(WaitForField(tmux, "One Two")) << FirstNameField(tmux);
+    tmux.SendBytes(c.key);
+    auto shown = [&] {
+      std::string field = FirstNameField(tmux);
+      return field.substr(0, field.find_last_not_of(' ') + 1);
+    };
+    EXPECT_TRUE(testing_pc::WaitUntil([&] { return shown() == c.field; }, 10000, 20))
+        << c.term << " " << testing::PrintToString(std::string(c.key)) << ": "
+        << FirstNameField(tmux);
+  }
+}
+
 }  // namespace
 
 namespace {
