@@ -20,6 +20,7 @@
 #include "codec/cp437.h"
 #include "host/input_modes.h"
 #include "host/terminal_codes.h"
+#include "pc/dos_files.h"
 #include "pc/key_codes.h"
 #include "pc/pc.h"
 
@@ -56,6 +57,7 @@ void AppendText(const char* text) {
 }
 
 extern "C" void RescueTerminal(int sig) {
+  pc::RemoveWorkFileAfterSignal();
   if (rescue.armed) {
     ssize_t ignored = write(STDOUT_FILENO, rescue.text, rescue.length);
     (void)ignored;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/card_process.h"
+#include "support/card_typing.h"
 #include "support/temp_dir.h"
 #include "support/tmux_session.h"
 
@@ -103,6 +104,25 @@ TEST(TerminalTypes, SignalsEndTheCardByThemselvesAfterTheTerminalIsBack) {
     std::string screen = tmux.Capture();
     EXPECT_EQ(screen.rfind("before\n", 0), 0u) << c.name << "\n" << screen;
     EXPECT_EQ(screen.find("\u2591"), std::string::npos) << "alternate screen left: " << screen;
+  }
+}
+
+// A window closed (or the card otherwise signalled) with the forms filled:
+// the card data file with the buyer's personal data goes with the card.
+TEST(TerminalTypes, ASignalWithTheFormsFilledTakesTheCardDataFileAlong) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+  for (const char* sig : {"HUP", "TERM"}) {
+    TempDir dir;
+    TmuxSession tmux(testing_pc::CardShellCommand(dir.path().string()));
+    ASSERT_TRUE(tmux.started());
+    std::string failure;
+    ASSERT_TRUE(testing_pc::TypeCompleteCard(tmux, &failure)) << failure;
+    ASSERT_NE(TempDir::ReadBytes(dir.File("PLOVAA.AAA")).find("John"), std::string::npos);
+    std::string kill =
+        "pkill -" + std::string(sig) + " -P " + std::to_string(tmux.PanePid()) + " plovcard";
+    ASSERT_EQ(system(kill.c_str()), 0);
+    ASSERT_TRUE(tmux.WaitFor("card-exit=")) << sig << "\n" << tmux.Capture();
+    EXPECT_EQ(dir.Listing(), "PLOVCARD.TXT") << sig << ": the counts stay as a signal leaves them";
   }
 }
 
