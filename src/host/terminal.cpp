@@ -98,6 +98,16 @@ extern "C" void RaiseBreak(int sig) {
   }
 }
 
+// Descriptions without a code for the keypad's application mode (linux,
+// vt220) still stand for terminals that have one (tmux, screen): without
+// it, keypad Enter arrives as a line feed, which is Ctrl+Enter.
+constexpr char kKeypadApplication[] = "\x1b=";
+constexpr char kKeypadNumeric[] = "\x1b>";
+
+bool KeypadByHand() {
+  return PaddedCap("smkx").empty();
+}
+
 void ArmRescue() {
   rescue.length = 0;
   AppendCap("sgr0");
@@ -105,6 +115,7 @@ void ArmRescue() {
   AppendText(kMouseOff);
   AppendText(kKeyModesOff);
   AppendCap("rmkx");
+  if (KeypadByHand()) AppendText(kKeypadNumeric);
   AppendCap("rmcup");
   rescue.armed = true;
   struct sigaction sa {};
@@ -258,7 +269,7 @@ void Terminal::Stop() {
   active_ = false;
   if (writer_) WriteAll(writer_->Finish());
   mouse_.HidePointer();
-  WriteAll(std::string(kMouseOff) + kKeyModesOff);
+  WriteAll(std::string(kMouseOff) + kKeyModesOff + (KeypadByHand() ? kKeypadNumeric : ""));
   writer_.reset();
   endwin();
   delscreen(screen_);
@@ -279,6 +290,7 @@ void Terminal::StartInput() {
   // Keys are read as bytes and decoded here, not by the library: the
   // terminal in front of the user is often another than TERM names.
   WriteAll(kKeyModesOn);
+  if (KeypadByHand()) WriteAll(kKeypadApplication);
   input_ = TerminalInput();
   input_.Start(STDIN_FILENO);
   for (const NamedKey& named : kNamedKeys) {
