@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "codec/cp437.h"
 #include "host/input_modes.h"
 #include "host/terminal_codes.h"
+#include "host/terminal_query.h"
 #include "pc/dos_files.h"
 #include "pc/key_codes.h"
 #include "pc/pc.h"
@@ -32,6 +34,7 @@ namespace {
 // the handler only calls write() and tcsetattr().
 struct RescueState {
   bool armed = false;
+  const char* keyModesOff = "";  // the code that undoes the key mode pushed
   termios saved{};
   char text[256] = {};
   size_t length = 0;
@@ -109,11 +112,12 @@ bool KeypadByHand() {
 }
 
 void ArmRescue() {
+  rescue.armed = false;
   rescue.length = 0;
   AppendCap("sgr0");
   AppendCap("cnorm");
   AppendText(kMouseOff);
-  AppendText(kKeyModesOff);
+  AppendText(rescue.keyModesOff);
   AppendCap("rmkx");
   if (KeypadByHand()) AppendText(kKeypadNumeric);
   AppendCap("rmcup");
@@ -195,6 +199,36 @@ void WriteAll(const std::string& bytes) {
   }
 }
 
+// The longest wait for the terminal's answers to the start-up query: a
+// terminal that answers nothing costs the first screen no more than this.
+constexpr int kQueryWaitMs = 200;
+
+// Asks the terminal what it speaks; the bytes that came meanwhile (the
+// answers and keys typed ahead) go to *received.
+TerminalAnswers AskTerminal(std::string* received) {
+  WriteAll(kTerminalQuery);
+  TerminalAnswers answers;
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kQueryWaitMs);
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    until - std::chrono::steady_clock::now())
+                    .count();
+    if (left <= 0) break;
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    int n = poll(&p, 1, static_cast<int>(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || !(p.revents & POLLIN)) break;
+    char buffer[512];
+    ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    received->append(buffer, static_cast<size_t>(got));
+    answers = ScanAnswers(*received);
+    if (answers.complete || received->size() > 65536) break;
+  }
+  return answers;
+}
+
 Terminal* activeTerminal = nullptr;
 
 void StopAtExit() {
@@ -269,7 +303,8 @@ void Terminal::Stop() {
   active_ = false;
   if (writer_) WriteAll(writer_->Finish());
   mouse_.HidePointer();
-  WriteAll(std::string(kMouseOff) + kKeyModesOff + (KeypadByHand() ? kKeypadNumeric : ""));
+  WriteAll(std::string(kMouseOff) + rescue.keyModesOff + (KeypadByHand() ? kKeypadNumeric : ""));
+  rescue.keyModesOff = "";
   writer_.reset();
   endwin();
   delscreen(screen_);
@@ -288,11 +323,21 @@ void Terminal::Wake() {
 
 void Terminal::StartInput() {
   // Keys are read as bytes and decoded here, not by the library: the
-  // terminal in front of the user is often another than TERM names.
-  WriteAll(kKeyModesOn);
+  // terminal in front of the user is often another than TERM names. What
+  // it speaks is asked first; kitty's protocol is pushed only where kitty
+  // answered (others log the request as an error), xterm's modifyOtherKeys
+  // otherwise.
+  std::string received;
+  TerminalAnswers answers = AskTerminal(&received);
+  rescue.keyModesOff = answers.kitty ? kKittyKeysOff : kOtherKeysOff;
+  ArmRescue();
+  WriteAll(answers.kitty ? kKittyKeysOn : kOtherKeysOn);
   if (KeypadByHand()) WriteAll(kKeypadApplication);
   input_ = TerminalInput();
   input_.Start(STDIN_FILENO);
+  // xterm itself sends every key typed with a modifier as a report, so a
+  // plain capital there is Caps Lock; elsewhere it may well be Shift.
+  input_.SetModifiersReported(!answers.kitty && answers.kind == kXtermKind);
   for (const NamedKey& named : kNamedKeys) {
     std::string bytes = Cap(named.capability);
     DecodedKey key;
@@ -301,6 +346,7 @@ void Terminal::StartInput() {
     if (!bytes.empty()) input_.AddSequence(bytes, key);
   }
   if (std::string backspace = Cap("kbs"); backspace.size() == 1) input_.SetBackspace(backspace[0]);
+  input_.Take(received.data(), received.size());
   struct sigaction sa {};
   sa.sa_handler = NoteResize;
   sigemptyset(&sa.sa_mask);

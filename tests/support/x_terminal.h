@@ -1,0 +1,53 @@
+#pragma once
+// A real terminal emulator (xterm) on a private virtual X display, driven
+// by key presses through the X server as a person's would be (Caps Lock
+// really locks). The program runs under script(1), which hands xterm's keys
+// and answers through untouched and keeps every byte the program writes, so
+// a test can wait for what the program drew and check its bytes.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/temp_dir.h"
+
+namespace testing_pc {
+
+class XTerminal {
+ public:
+  // Whether Xvfb, xterm, xdotool and script are installed.
+  static bool Available();
+
+  // Starts `command` (run by sh) in an 80 x 25 xterm; env holds NAME=VALUE
+  // for xterm and so for the program (LC_ALL=C makes xterm a non-UTF-8
+  // terminal).
+  explicit XTerminal(const std::string& command, const std::vector<std::string>& env = {});
+  ~XTerminal();
+  XTerminal(const XTerminal&) = delete;
+  XTerminal& operator=(const XTerminal&) = delete;
+
+  // The display came up and the xterm window has the keyboard focus.
+  bool started() const { return started_; }
+  // Presses keys by their X names ("Caps_Lock", "shift+b", "Return").
+  bool Keys(const std::string& keys) const;
+  // Every byte xterm sent the program so far (keys and answers).
+  std::string Input() const;
+  // Every byte the program wrote so far.
+  std::string Output() const;
+  // Waits until the program's output holds text after its first `after`
+  // bytes; false after the time-out.
+  bool WaitForOutput(const std::string& text, size_t after = 0, int timeoutMs = 10000) const;
+  // Waits until the command has ended; its exit status, or -1.
+  int WaitForEnd(int timeoutMs = 10000) const;
+
+ private:
+  bool Run(const std::vector<std::string>& args, std::string* out = nullptr) const;
+  TempDir files_;
+  std::string display_;
+  ChildProcess server_;
+  ChildProcess xterm_;
+  bool started_ = false;
+};
+
+}  // namespace testing_pc
