@@ -206,7 +206,7 @@ constexpr int kQueryWaitMs = 200;
 // Asks the terminal what it speaks; the bytes that came meanwhile (the
 // answers and keys typed ahead) go to *received.
 TerminalAnswers AskTerminal(std::string* received) {
-  WriteAll(kTerminalQuery);
+  WriteAll(std::string(kKeyboardQuery) + RepeatProbe() + kAttributesQuery);
   TerminalAnswers answers;
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kQueryWaitMs);
   for (;;) {
@@ -288,8 +288,8 @@ bool Terminal::Start(const char** reason) {
   clearok(curscr, FALSE);
   clearok(stdscr, FALSE);
   refresh();
-  writer_ = std::make_unique<ScreenWriter>(CodesFromTerminfo());
-  StartInput();
+  bool repeatWorks = StartInput();
+  writer_ = std::make_unique<ScreenWriter>(CodesFromTerminfo(repeatWorks));
   if (!wakeFd_.valid()) wakeFd_.reset(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
   breakWakeFd = wakeFd_.get();
   active_ = true;
@@ -321,7 +321,7 @@ void Terminal::Wake() {
   (void)ignored;
 }
 
-void Terminal::StartInput() {
+bool Terminal::StartInput() {
   // Keys are read as bytes and decoded here, not by the library: the
   // terminal in front of the user is often another than TERM names. What
   // it speaks is asked first; kitty's protocol is pushed only where kitty
@@ -346,11 +346,12 @@ void Terminal::StartInput() {
     if (!bytes.empty()) input_.AddSequence(bytes, key);
   }
   if (std::string backspace = Cap("kbs"); backspace.size() == 1) input_.SetBackspace(backspace[0]);
-  input_.Take(received.data(), received.size());
+  input_.Take(answers.keys.data(), answers.keys.size());
   struct sigaction sa {};
   sa.sa_handler = NoteResize;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGWINCH, &sa, nullptr);
+  return answers.cursorCol == kRepeatProbeCount + 1;
 }
 
 void Terminal::Beep() {

@@ -42,7 +42,9 @@ class Terminal : public pc::Platform {
  private:
   void Present(const pc::VideoBuffer& video);
   bool ReadInput(pc::Pc& pc);
-  void StartInput();
+  // Asks the terminal what it speaks and sets the keyboard up for it; true
+  // when the description's repeat code was seen to work.
+  bool StartInput();
 
   ::screen* screen_ = nullptr;
   bool active_ = false;

@@ -122,7 +122,13 @@ std::string PaddedParam(const char* name, int a, int b) {
   return Padded(tiparm(cap, a, b));
 }
 
-TerminalCodes CodesFromTerminfo() {
+std::string RepeatProbe() {
+  const char* rep = RawCap("rep");
+  if (rep == nullptr || RawCap("cup") == nullptr) return {};
+  return PaddedParam("cup", 0, 0) + Padded(tiparm(rep, ' ', kRepeatProbeCount)) + "\x1b[6n";
+}
+
+TerminalCodes CodesFromTerminfo(bool repeatWorks) {
   TerminalCodes codes;
   codes.reset = PaddedCap("sgr0");
   codes.hideCursor = PaddedCap("civis");
@@ -156,7 +162,7 @@ TerminalCodes CodesFromTerminfo() {
   // The repeat takes its character as one byte, and terminals repeat a
   // character of several UTF-8 bytes unreliably (tmux not at all): it is
   // used for the printable ASCII characters only.
-  if (const char* rep = RawCap("rep")) {
+  if (const char* rep = RawCap("rep"); rep != nullptr && repeatWorks) {
     std::string form = rep;
     codes.repeat = [form](const std::string& glyph, int times) -> std::string {
       if (glyph.size() != 1 || glyph[0] < 0x20 || glyph[0] == 0x7F) return {};

@@ -127,7 +127,7 @@ TEST_P(TerminalCodesTest, EveryScreenReadsRightWithoutPaddingText) {
   int colours = tigetnum(const_cast<char*>("colors"));
   char* setaf = tigetstr(const_cast<char*>("setaf"));
   if (setaf == nullptr || setaf == reinterpret_cast<char*>(-1) || colours < 8) colours = 0;
-  host::ScreenWriter writer(host::CodesFromTerminfo());
+  host::ScreenWriter writer(host::CodesFromTerminfo(true));
   VtModel model;
   int shown = 0;
   for (const pc::VideoBuffer& video : Screens()) {
@@ -169,7 +169,9 @@ TEST(TerminalCodes, RepeatAndShortColourChangesWhereTheEntryHasThem) {
   int error = 0;
   if (setupterm(const_cast<char*>("xterm-256color"), STDERR_FILENO, &error) != OK)
     GTEST_SKIP() << "xterm-256color is not installed";
-  host::TerminalCodes codes = host::CodesFromTerminfo();
+  EXPECT_FALSE(host::CodesFromTerminfo(false).repeat) << "used only where it was seen to work";
+  EXPECT_EQ(host::RepeatProbe(), "\x1b[1;1H \x1b[4b\x1b[6n");
+  host::TerminalCodes codes = host::CodesFromTerminfo(true);
   ASSERT_TRUE(codes.repeat);
   EXPECT_EQ(codes.repeat(" ", 21), " \x1b[20b");
   EXPECT_EQ(codes.repeat("\xE2\x96\x91", 23), "") << "UTF-8 glyphs are not repeated";
@@ -180,7 +182,7 @@ TEST(TerminalCodes, RepeatAndShortColourChangesWhereTheEntryHasThem) {
   del_curterm(cur_term);
   cur_term = nullptr;
   ASSERT_EQ(setupterm(const_cast<char*>("xterm"), STDERR_FILENO, &error), OK);
-  codes = host::CodesFromTerminfo();
+  codes = host::CodesFromTerminfo(true);
   EXPECT_EQ(codes.change(0x74, 0x1E), "\x1b[1;33;44m") << "bold added, no reset";
   EXPECT_EQ(codes.change(0x1E, 0x74), "\x1b(B\x1b[0;31;47m") << "bold off needs the reset";
   del_curterm(cur_term);
