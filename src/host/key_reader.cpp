@@ -369,6 +369,9 @@ KeyReader::Parse KeyReader::Step(bool quiet, std::vector<InputEvent>& out) {
   unsigned char c = static_cast<unsigned char>(pending_[0]);
   if (c == static_cast<unsigned char>(kEsc)) {
     if (EscapeSequence(quiet, out, &used) == Parse::kNeedMore) return Parse::kNeedMore;
+  } else if (c >= 0x80 && !utf8_) {
+    PushKey(out, DecodeKey(c, false));
+    used = 1;
   } else if (c >= 0x80) {
     used = Utf8(quiet, out);
     if (used == 0) return Parse::kNeedMore;

@@ -45,6 +45,9 @@ class KeyReader {
   // (xterm's modifyOtherKeys level 2): a plain capital letter then comes
   // from Caps Lock, and no plain character was typed with Shift.
   void SetModifiersReported(bool on) { modifiersReported_ = on; }
+  // A terminal that takes no UTF-8 sends a character above 7Fh as one byte
+  // (Latin-1); by default several bytes are read as UTF-8.
+  void SetUtf8(bool on) { utf8_ = on; }
 
   // Takes in bytes; finished keys and reports are appended to out. A
   // sequence cut short waits for the next bytes or for Timeout().
@@ -66,6 +69,7 @@ class KeyReader {
   std::string pending_;
   char backspace_ = '\x7f';
   bool modifiersReported_ = false;
+  bool utf8_ = true;
   std::vector<std::pair<std::string, DecodedKey>> extra_;
 };
 

@@ -254,10 +254,11 @@ Terminal::~Terminal() {
 bool Terminal::Start(const char** reason) {
   if (active_) return true;
   if (!TerminalUsable(reason)) return false;
-  // The PC's characters go out as UTF-8: take the user's locale, and where
-  // that is not a UTF-8 one (a bare "C" environment), the C.UTF-8 locale.
-  std::setlocale(LC_ALL, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  // The PC's characters go out as UTF-8 where the user's locale says the
+  // terminal takes it, otherwise as ASCII and the terminal's line-drawing
+  // set. Only the character type is read: no other locale data is needed.
+  std::setlocale(LC_CTYPE, "");
+  bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   if (!TerminalTypeUsable(reason)) return false;
   termios before{};
   tcgetattr(STDIN_FILENO, &before);
@@ -288,8 +289,9 @@ bool Terminal::Start(const char** reason) {
   clearok(curscr, FALSE);
   clearok(stdscr, FALSE);
   refresh();
-  bool repeatWorks = StartInput();
-  writer_ = std::make_unique<ScreenWriter>(CodesFromTerminfo(repeatWorks));
+  bool repeatWorks = StartInput(utf8);
+  if (!utf8) WriteAll(PaddedCap("enacs"));
+  writer_ = std::make_unique<ScreenWriter>(CodesFromTerminfo(repeatWorks, utf8));
   if (!wakeFd_.valid()) wakeFd_.reset(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
   breakWakeFd = wakeFd_.get();
   active_ = true;
@@ -321,7 +323,7 @@ void Terminal::Wake() {
   (void)ignored;
 }
 
-bool Terminal::StartInput() {
+bool Terminal::StartInput(bool utf8) {
   // Keys are read as bytes and decoded here, not by the library: the
   // terminal in front of the user is often another than TERM names. What
   // it speaks is asked first; kitty's protocol is pushed only where kitty
@@ -338,6 +340,7 @@ bool Terminal::StartInput() {
   // xterm itself sends every key typed with a modifier as a report, so a
   // plain capital there is Caps Lock; elsewhere it may well be Shift.
   input_.SetModifiersReported(!answers.kitty && answers.kind == kXtermKind);
+  input_.SetUtf8(utf8);
   for (const NamedKey& named : kNamedKeys) {
     std::string bytes = Cap(named.capability);
     DecodedKey key;

@@ -44,7 +44,7 @@ class Terminal : public pc::Platform {
   bool ReadInput(pc::Pc& pc);
   // Asks the terminal what it speaks and sets the keyboard up for it; true
   // when the description's repeat code was seen to work.
-  bool StartInput();
+  bool StartInput(bool utf8);
 
   ::screen* screen_ = nullptr;
   bool active_ = false;

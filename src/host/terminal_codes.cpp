@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "host/narrow_glyphs.h"
+
 namespace host {
 
 namespace {
@@ -128,7 +130,7 @@ std::string RepeatProbe() {
   return PaddedParam("cup", 0, 0) + Padded(tiparm(rep, ' ', kRepeatProbeCount)) + "\x1b[6n";
 }
 
-TerminalCodes CodesFromTerminfo(bool repeatWorks) {
+TerminalCodes CodesFromTerminfo(bool repeatWorks, bool utf8) {
   TerminalCodes codes;
   codes.reset = PaddedCap("sgr0");
   codes.hideCursor = PaddedCap("civis");
@@ -167,6 +169,26 @@ TerminalCodes CodesFromTerminfo(bool repeatWorks) {
     codes.repeat = [form](const std::string& glyph, int times) -> std::string {
       if (glyph.size() != 1 || glyph[0] < 0x20 || glyph[0] == 0x7F) return {};
       return Padded(tiparm(const_cast<char*>(form.c_str()), glyph[0], times));
+    };
+  }
+  if (!utf8) {
+    // acsc pairs a VT100 letter with the terminal's own character for it.
+    std::array<char, 128> acs{};
+    const char* pairs = RawCap("acsc");
+    codes.enterAcs = PaddedCap("smacs");
+    codes.exitAcs = PaddedCap("rmacs");
+    if (pairs != nullptr && !codes.enterAcs.empty() && !codes.exitAcs.empty()) {
+      for (size_t i = 0; pairs[i] != '\0' && pairs[i + 1] != '\0'; i += 2) {
+        auto letter = static_cast<unsigned char>(pairs[i]);
+        auto shown = static_cast<unsigned char>(pairs[i + 1]);
+        if (letter < 128 && shown > 0x20 && shown < 0x7F) acs[letter] = static_cast<char>(shown);
+      }
+    }
+    codes.narrow = [acs](uint8_t ch) {
+      NarrowGlyph g = NarrowGlyphOf(ch);
+      char shown = g.acs != 0 ? acs[static_cast<unsigned char>(g.acs)] : 0;
+      if (shown != 0) return TerminalCodes::NarrowGlyph{std::string(1, shown), true};
+      return TerminalCodes::NarrowGlyph{std::string(1, g.ascii), false};
     };
   }
   return codes;

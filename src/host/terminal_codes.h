@@ -19,8 +19,10 @@ std::string PaddedParam(const char* name, int a, int b = 0);
 // The codes for the screen writer: addressing, colours (only what changes),
 // the short moves where the description declares them, and the repeat of
 // one character where it declares it and repeatWorks (terminals that claim
-// a description whose optional codes they lack ignore it).
-TerminalCodes CodesFromTerminfo(bool repeatWorks);
+// a description whose optional codes they lack ignore it). Where the
+// terminal takes no UTF-8, the characters go out as ASCII and through the
+// description's alternate character set (acsc, smacs, rmacs).
+TerminalCodes CodesFromTerminfo(bool repeatWorks, bool utf8 = true);
 
 // A test of the description's repeat: the cursor home, kRepeatProbeCount
 // blanks written through it, then a cursor-position query. Empty where the

@@ -31,6 +31,7 @@ class TerminalInput {
   void AddSequence(const std::string& bytes, DecodedKey key) { reader_.AddSequence(bytes, key); }
   void SetBackspace(char byte) { reader_.SetBackspace(byte); }
   void SetModifiersReported(bool on) { reader_.SetModifiersReported(on); }
+  void SetUtf8(bool on) { reader_.SetUtf8(on); }
 
   // Takes in every byte the terminal has sent so far. Returns false when
   // keys had to be dropped because too many were waiting.

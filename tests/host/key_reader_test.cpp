@@ -251,6 +251,17 @@ TEST(KeyReader, BackspaceByteAndReportedModifiersFollowTheTerminal) {
   }
 }
 
+TEST(KeyReader, ATerminalWithoutUtf8SendsOneByteACharacter) {
+  KeyReader reader;
+  reader.SetUtf8(false);
+  std::vector<InputEvent> out;
+  reader.Feed("\xe9\xc3\xe4", 3, out);  // Latin-1 é, Ã (no PC character), ä
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].key.code, 0x0082);
+  EXPECT_EQ(out[1].key.code, 0x0084);
+  EXPECT_FALSE(reader.Pending());
+}
+
 TEST(KeyReader, NoInputCanCrashIt) {
   KeyReader reader;
   std::vector<InputEvent> out;

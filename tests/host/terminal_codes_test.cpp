@@ -189,4 +189,57 @@ TEST(TerminalCodes, RepeatAndShortColourChangesWhereTheEntryHasThem) {
   cur_term = nullptr;
 }
 
+// A terminal that takes no UTF-8 gets nothing above 7Fh: lines, corners and
+// shades through the description's alternate set, the rest as ASCII.
+TEST(TerminalCodes, WithoutUtf8OnlyAsciiAndTheAlternateSetGoOut) {
+  struct Case {
+    const char* term;
+    bool hasAcs;
+  } cases[] = {{"xterm", true}, {"vt100", true}, {"linux", true}, {"dumb", false}};
+  for (const Case& c : cases) {
+    int error = 0;
+    if (setupterm(const_cast<char*>(c.term), STDERR_FILENO, &error) != OK) continue;
+    host::TerminalCodes codes = host::CodesFromTerminfo(false, false);
+    ASSERT_TRUE(codes.narrow) << c.term;
+    struct Glyph {
+      uint8_t ch;
+      const char* acs;  // the VT100 letter where the set has it
+      const char* ascii;
+    } glyphs[] = {{0xC9, "l", "+"},     {0xCD, "q", "="},    {0xBA, "x", "|"},
+                  {0xB3, "x", "|"},     {0xB0, "a", "."},    {0xC4, "q", "-"},
+                  {0x82, nullptr, "e"}, {'A', nullptr, "A"}, {0x00, nullptr, " "},
+                  {0xFF, nullptr, " "}};
+    for (const Glyph& g : glyphs) {
+      host::TerminalCodes::NarrowGlyph got = codes.narrow(g.ch);
+      bool viaAcs = c.hasAcs && g.acs != nullptr;
+      EXPECT_EQ(got.acs, viaAcs) << c.term << " " << int{g.ch};
+      // The standard entries show each letter as itself.
+      EXPECT_EQ(got.bytes, viaAcs ? g.acs : g.ascii) << c.term << " " << int{g.ch};
+    }
+    for (int ch = 0; ch < 256; ++ch) {
+      std::string bytes = codes.narrow(static_cast<uint8_t>(ch)).bytes;
+      ASSERT_EQ(bytes.size(), 1u) << c.term << " " << ch;
+      EXPECT_TRUE(bytes[0] >= 0x20 && bytes[0] < 0x7F) << c.term << " " << ch;
+    }
+    // A screen of boxes and shades: the alternate set switched on and off
+    // around them, no byte above 7Fh.
+    pc::VideoBuffer video;
+    for (int col = 0; col < 80; ++col) video.Set(0, col, {0xB0, 0x17});
+    video.Set(1, 0, {0xC9, 0x1F});
+    video.Set(1, 1, {'A', 0x1F});
+    host::ScreenWriter writer(codes);
+    std::string bytes = writer.Update(video) + writer.Finish();
+    for (char b : bytes) ASSERT_LT(static_cast<unsigned char>(b), 0x80) << c.term;
+    if (c.hasAcs) {
+      std::string on = host::PaddedCap("smacs"), off = host::PaddedCap("rmacs");
+      size_t a = bytes.find(on), line = bytes.find(on + "l");
+      EXPECT_NE(a, std::string::npos) << c.term;
+      EXPECT_NE(line, std::string::npos) << c.term;
+      EXPECT_NE(bytes.find(off + "A", line), std::string::npos) << c.term;
+    }
+    del_curterm(cur_term);
+    cur_term = nullptr;
+  }
+}
+
 }  // namespace

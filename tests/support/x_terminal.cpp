@@ -1,5 +1,6 @@
 #include "support/x_terminal.h"
 
+#include <chrono>
 #include <cstdlib>
 
 #include "support/tmux_session.h"
@@ -84,6 +85,22 @@ bool XTerminal::WaitForOutput(const std::string& text, size_t after, int timeout
         return out.size() > after && out.find(text, after) != std::string::npos;
       },
       timeoutMs, 20);
+}
+
+std::string XTerminal::SettledOutput(int quietMs, int timeoutMs) const {
+  std::string last = Output();
+  auto changed = std::chrono::steady_clock::now();
+  WaitUntil(
+      [&] {
+        std::string now = Output();
+        if (now != last) {
+          last = now;
+          changed = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - changed >= std::chrono::milliseconds(quietMs);
+      },
+      timeoutMs, 20);
+  return last;
 }
 
 int XTerminal::WaitForEnd(int timeoutMs) const {

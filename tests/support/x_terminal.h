@@ -38,6 +38,9 @@ class XTerminal {
   // Waits until the program's output holds text after its first `after`
   // bytes; false after the time-out.
   bool WaitForOutput(const std::string& text, size_t after = 0, int timeoutMs = 10000) const;
+  // The output once it has stood unchanged for quietMs (or as it is after
+  // timeoutMs).
+  std::string SettledOutput(int quietMs = 300, int timeoutMs = 10000) const;
   // Waits until the command has ended; its exit status, or -1.
   int WaitForEnd(int timeoutMs = 10000) const;
 
