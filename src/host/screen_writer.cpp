@@ -1,5 +1,7 @@
 #include "host/screen_writer.h"
 
+#include <algorithm>
+
 #include "codec/cp437.h"
 #include "util/utf8.h"
 
@@ -134,6 +136,17 @@ std::string ScreenWriter::Update(const pc::VideoBuffer& video) {
     row_ = video.cursorRow;
     col_ = video.cursorCol;
     wrapRow_ = -1;
+  }
+  if (!visible && codes_.hideCursor.empty()) {
+    // A terminal that cannot hide its cursor has it parked in the corner,
+    // out of the way of what the screen shows.
+    int row = std::min(visibleRows_, pc::kRows) - 1, col = std::min(visibleCols_, pc::kCols) - 1;
+    if (row >= 0 && col >= 0 && (row != row_ || col != col_)) {
+      out += MoveTo(row, col);
+      row_ = row;
+      col_ = col;
+      wrapRow_ = -1;
+    }
   }
   if (visible != cursorVisible_) {
     out += visible ? codes_.showCursor : codes_.hideCursor;

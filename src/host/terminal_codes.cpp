@@ -73,7 +73,15 @@ struct Colours {
   std::array<std::string, 8> bg;
 
   bool Bright(int attr) const { return (attr & 0x08) != 0; }
-  bool Reversed(int attr) const { return (attr & 0x70) != 0; }
+  // Without colours: the card's dark backgrounds (black, blue) as the
+  // terminal's normal, the others reversed, and the coloured ones among
+  // those bold as well, so that a highlight (blue or red on white, red on
+  // cyan, the field being edited) stands out from what it moves over.
+  bool Reversed(int attr) const { return ((attr >> 4) & 0x07) >= 2; }
+  bool Bold(int attr) const {
+    int b = (attr >> 4) & 0x07;
+    return kind == 0 ? Bright(attr) || (b >= 2 && b != 7) : Bright(attr);
+  }
 
   std::string Full(uint8_t to) const {
     int f = to & 0x0F, b = (to >> 4) & 0x07;
@@ -85,7 +93,7 @@ struct Colours {
       return JoinSgr(out, bg[static_cast<size_t>(b)]);
     }
     if (Reversed(to)) out = JoinSgr(out, reverse);
-    if (Bright(to)) out = JoinSgr(out, bold);
+    if (Bold(to)) out = JoinSgr(out, bold);
     return out;
   }
 
@@ -98,10 +106,10 @@ struct Colours {
       return bgDiffers ? JoinSgr(out, bg[static_cast<size_t>(b)]) : out;
     }
     // Bold and reverse are turned off only by a reset.
-    if ((Bright(from) && !Bright(to)) || (kind == 0 && Reversed(from) && !Reversed(to)))
+    if ((Bold(from) && !Bold(to)) || (kind == 0 && Reversed(from) && !Reversed(to)))
       return Full(to);
     std::string out;
-    if (Bright(to) && !Bright(from)) out = bold;
+    if (Bold(to) && !Bold(from)) out = bold;
     if (kind == 8) {
       if ((from & 7) != (f & 7)) out = JoinSgr(out, fg[static_cast<size_t>(f & 7)]);
       if (bgDiffers) out = JoinSgr(out, bg[static_cast<size_t>(b)]);
@@ -150,6 +158,7 @@ TerminalCodes CodesFromTerminfo(bool repeatWorks, bool utf8) {
   colours->reset = codes.reset;
   colours->bold = PaddedCap("bold");
   colours->reverse = PaddedCap("rev");
+  if (colours->reverse.empty()) colours->reverse = PaddedCap("smso");
   if (colours->kind != 0) {
     for (int i = 0; i < 16; ++i) {
       int n = kAnsiColour[i & 7] + (colours->kind == 16 ? (i & 8) : 0);

@@ -38,8 +38,10 @@ VtModel::Cell Expected(const pc::Cell& cell, int colours) {
     e.bg = kAnsi[b];
     e.bold = (f & 8) != 0;
   } else {
-    e.bold = (f & 8) != 0;
-    e.reverse = b != 0;
+    // Black and blue backgrounds plain, the others reversed, the coloured
+    // ones among them bold too.
+    e.reverse = b >= 2;
+    e.bold = (f & 8) != 0 || (b >= 2 && b != 7);
   }
   return e;
 }
@@ -187,6 +189,38 @@ TEST(TerminalCodes, RepeatAndShortColourChangesWhereTheEntryHasThem) {
   EXPECT_EQ(codes.change(0x1E, 0x74), "\x1b(B\x1b[0;31;47m") << "bold off needs the reset";
   del_curterm(cur_term);
   cur_term = nullptr;
+}
+
+// On a terminal without colours every highlight of the card stands out from
+// what it moves over: reversed on the card's blue, bold on a pick list's
+// white.
+TEST(TerminalCodes, HighlightsStandOutWithoutColours) {
+  struct Pair {
+    const char* what;
+    uint8_t highlight, around;
+    bool byReverse;  // else by bold
+  } pairs[] = {{"the selected choice", 0x74, 0x1E, true},
+               {"the field being edited", 0x71, 0x1E, true},
+               {"a pick list's bar", 0x34, 0x74, false},
+               {"a dialog on the background", 0x74, 0x1B, true}};
+  for (const char* term : {"vt100", "vt220"}) {
+    int error = 0;
+    if (setupterm(const_cast<char*>(term), STDERR_FILENO, &error) != OK) continue;
+    host::TerminalCodes codes = host::CodesFromTerminfo(false);
+    for (const Pair& p : pairs) {
+      VtModel model;
+      model.Feed(codes.colours(p.highlight) + "a" + codes.change(p.highlight, p.around) + "b");
+      ASSERT_TRUE(model.unknown.empty()) << term << ": " << model.unknown.front();
+      const VtModel::Cell &a = model.cells[0][0], &b = model.cells[0][1];
+      if (p.byReverse) {
+        EXPECT_TRUE(a.reverse && !b.reverse) << term << ": " << p.what;
+      } else {
+        EXPECT_TRUE(a.bold && !b.bold) << term << ": " << p.what;
+      }
+    }
+    del_curterm(cur_term);
+    cur_term = nullptr;
+  }
 }
 
 // A terminal that takes no UTF-8 gets nothing above 7Fh: lines, corners and
