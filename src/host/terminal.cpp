@@ -385,7 +385,7 @@ bool Terminal::ReadInput(pc::Pc& pc) {
 void Terminal::Pump(pc::Pc& pc, int timeoutMs) {
   if (!active_) return;
   Present(pc.video);
-  if (ReadInput(pc) || timeoutMs <= 0) {
+  if (ReadInput(pc) || timeoutMs == 0) {
     Present(pc.video);
     return;
   }
