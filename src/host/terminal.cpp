@@ -1,7 +1,5 @@
 #include "host/terminal.h"
 
-#define NCURSES_WIDECHAR 1
-#include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
@@ -229,6 +227,13 @@ TerminalAnswers AskTerminal(std::string* received) {
   return answers;
 }
 
+// Forgets the description setupterm loaded.
+void ReleaseDescription() {
+  if (cur_term == nullptr) return;
+  del_curterm(cur_term);
+  cur_term = nullptr;
+}
+
 Terminal* activeTerminal = nullptr;
 
 void StopAtExit() {
@@ -260,35 +265,38 @@ bool Terminal::Start(const char** reason) {
   std::setlocale(LC_CTYPE, "");
   bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   if (!TerminalTypeUsable(reason)) return false;
-  termios before{};
-  tcgetattr(STDIN_FILENO, &before);
-  screen_ = newterm(nullptr, stdout, stdin);
-  if (screen_ == nullptr) {
+  // The terminal description alone: the screen writer draws every cell and
+  // the keys are read here, so no screen library is needed.
+  int error = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &error) != 0) {
     *reason = "the terminal type is unknown (check TERM)";
     return false;
   }
-  if (LINES < pc::kRows || COLS < pc::kCols) {
-    endwin();
-    delscreen(screen_);
-    screen_ = nullptr;
+  int rows = tigetnum(const_cast<char*>("lines")), cols = tigetnum(const_cast<char*>("cols"));
+  if (winsize size{};
+      ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    rows = size.ws_row;
+    cols = size.ws_col;
+  }
+  if (rows < pc::kRows || cols < pc::kCols) {
+    ReleaseDescription();
     *reason = "the terminal must be at least 80 columns by 25 lines";
     return false;
   }
+  termios before{};
+  tcgetattr(STDIN_FILENO, &before);
   rescue.saved = before;
   ArmRescue();
-  raw();
-  noecho();
-  nonl();
-  keypad(stdscr, TRUE);
-  nodelay(stdscr, TRUE);
-  set_escdelay(25);
-  // Every byte of the display comes from the screen writer, which draws
-  // every cell: ncurses, which reads the keys, is told that the screen is
-  // already as its (empty) window shows, so that its first refresh sends no
-  // clear of its own.
-  clearok(curscr, FALSE);
-  clearok(stdscr, FALSE);
-  refresh();
+  // Every key as it is typed, nothing echoed, no signal from the keyboard
+  // (Ctrl-C is a key of the PC), no translation of line ends either way.
+  termios raw = before;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | BRKINT | PARMRK | ICRNL | INLCR | IGNCR | ISTRIP);
+  raw.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  WriteAll(PaddedCap("smcup") + PaddedCap("smkx") + PaddedCap("clear"));
   bool repeatWorks = StartInput(utf8);
   if (!utf8) WriteAll(PaddedCap("enacs"));
   writer_ = std::make_unique<ScreenWriter>(CodesFromTerminfo(repeatWorks, utf8));
@@ -308,10 +316,10 @@ void Terminal::Stop() {
   WriteAll(std::string(kMouseOff) + rescue.keyModesOff + (KeypadByHand() ? kKeypadNumeric : ""));
   rescue.keyModesOff = "";
   writer_.reset();
-  endwin();
-  delscreen(screen_);
-  screen_ = nullptr;
+  WriteAll(PaddedCap("rmkx") + PaddedCap("rmcup"));
+  tcsetattr(STDIN_FILENO, TCSANOW, &rescue.saved);
   DisarmRescue();
+  ReleaseDescription();
   breakWakeFd = -1;
   activeTerminal = nullptr;
 }

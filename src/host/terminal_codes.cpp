@@ -1,6 +1,5 @@
 #include "host/terminal_codes.h"
 
-#include <curses.h>
 #include <term.h>
 #include <unistd.h>
 
@@ -206,7 +205,7 @@ TerminalCodes CodesFromTerminfo(bool repeatWorks, bool utf8) {
 bool TerminalTypeUsable(const char** reason) {
   int error = 0;
   TERMINAL* saved = cur_term;
-  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) {
+  if (setupterm(nullptr, STDOUT_FILENO, &error) != 0) {
     *reason = "the terminal type is unknown (check TERM)";
     return false;
   }
