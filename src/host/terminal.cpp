@@ -112,6 +112,7 @@ bool KeypadByHand() {
 void ArmRescue() {
   rescue.armed = false;
   rescue.length = 0;
+  AppendCap("rmacs");
   AppendCap("sgr0");
   AppendCap("cnorm");
   AppendText(kMouseOff);
