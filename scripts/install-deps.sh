@@ -10,7 +10,7 @@ packages=(
   postgresql libpq-dev libssl-dev libcpp-httplib-dev libjs-chart.js chromium
   printer-driver-cups-pdf poppler-utils
   mandoc lintian dpkg-dev fakeroot file systemd
-  xvfb xterm xdotool screen
+  xvfb xterm xdotool screen kitty libgl1-mesa-dri
 )
 missing=()
 for p in "${packages[@]}"; do

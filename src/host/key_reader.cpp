@@ -196,8 +196,11 @@ void PushKey(std::vector<InputEvent>& out, DecodedKey key) {
 }
 
 // A complete CSI sequence: parameters and final byte.
-void InterpretCsi(const std::string& params, char final, std::vector<InputEvent>& out) {
+void InterpretCsi(const std::string& params, char final, std::vector<InputEvent>& out,
+                  TerminalReplies* replies) {
   CsiFields f = SplitParameters(params);
+  if (f.prefix == '?' && final == 'u') replies->kitty = true;
+  if (f.prefix == '>' && final == 'c') replies->kind = f.Get(0, 0, -1);
   if (f.prefix == '<' && (final == 'M' || final == 'm')) {
     int b = f.Get(0, 0, 0);
     if (b & (32 | 64)) return;  // motion and wheel
@@ -417,7 +420,7 @@ KeyReader::Parse KeyReader::EscapeSequence(bool quiet, std::vector<InputEvent>& 
     while (i < p.size() && i < kLongestSequence) {
       unsigned char b = static_cast<unsigned char>(p[i]);
       if (b >= 0x40 && b <= 0x7E) {
-        InterpretCsi(p.substr(2, i - 2), static_cast<char>(b), out);
+        InterpretCsi(p.substr(2, i - 2), static_cast<char>(b), out, &replies_);
         *used = i + 1;
         return Parse::kDone;
       }

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/key_decoder.h"
@@ -23,6 +24,14 @@ struct MouseReport {
   int button = 0;  // 0 left, 1 middle, 2 right; wheel and motion are not reported
   int row = 0, col = 0;
   bool pressed = false;
+};
+
+// Answers to the terminal's start-up query that came among the keys (after
+// the wait for them ended): which keyboard protocol it speaks, what kind of
+// terminal it is (-1: not told).
+struct TerminalReplies {
+  bool kitty = false;
+  int kind = -1;
 };
 
 struct InputEvent {
@@ -56,6 +65,8 @@ class KeyReader {
   // Escape is the Escape key, Escape O is Alt+O).
   void Timeout(std::vector<InputEvent>& out);
   bool Pending() const { return !pending_.empty(); }
+  // The answers seen since the last call, then forgotten.
+  TerminalReplies TakeReplies() { return std::exchange(replies_, TerminalReplies{}); }
   void Clear() { pending_.clear(); }
 
  private:
@@ -70,6 +81,7 @@ class KeyReader {
   char backspace_ = '\x7f';
   bool modifiersReported_ = false;
   bool utf8_ = true;
+  TerminalReplies replies_;
   std::vector<std::pair<std::string, DecodedKey>> extra_;
 };
 

@@ -340,6 +340,7 @@ bool Terminal::StartInput(bool utf8) {
   // otherwise.
   std::string received;
   TerminalAnswers answers = AskTerminal(&received);
+  kittyKeys_ = answers.kitty;
   rescue.keyModesOff = answers.kitty ? kKittyKeysOff : kOtherKeysOff;
   ArmRescue();
   WriteAll(answers.kitty ? kKittyKeysOn : kOtherKeysOn);
@@ -388,7 +389,24 @@ bool Terminal::ReadInput(pc::Pc& pc) {
       writer_->Resize(size.ws_row, size.ws_col);
   }
   if (!input_.Read()) WriteAll("\a");  // too much typed ahead: the rest is dropped
+  TakeLateReplies();
   return input_.Deliver(pc, &mouse_);
+}
+
+void Terminal::TakeLateReplies() {
+  TerminalReplies late = input_.TakeReplies();
+  if (kittyKeys_) return;
+  if (late.kitty) {
+    // A kitty that answered slowly (a window still starting up): its own
+    // protocol from here on instead of modifyOtherKeys.
+    WriteAll(std::string(kOtherKeysOff) + kKittyKeysOn);
+    kittyKeys_ = true;
+    rescue.keyModesOff = kKittyKeysOff;
+    ArmRescue();
+    input_.SetModifiersReported(false);
+  } else if (late.kind == kXtermKind) {
+    input_.SetModifiersReported(true);
+  }
 }
 
 void Terminal::Pump(pc::Pc& pc, int timeoutMs) {

@@ -43,8 +43,11 @@ class Terminal : public pc::Platform {
   // Asks the terminal what it speaks and sets the keyboard up for it; true
   // when the description's repeat code was seen to work.
   bool StartInput(bool utf8);
+  // Takes up answers to the start-up query that came only after its wait.
+  void TakeLateReplies();
 
   bool active_ = false;
+  bool kittyKeys_ = false;  // kitty's keyboard protocol pushed
   UniqueFd wakeFd_;
   std::unique_ptr<ScreenWriter> writer_;
   TerminalInput input_;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -33,27 +34,43 @@ std::string FailingSendCommand(const TempDir& dir) {
 }
 
 // Bypass at the send-failure dialog ends the card for good only with Shift
-// held: Caps Lock gives the same capital B, and must not count.
-TEST(TerminalEmulators, XtermTellsCapsLockFromShiftAtTheSendFailure) {
-  if (!XTerminal::Available()) GTEST_SKIP() << "Xvfb, xterm, xdotool or script is missing";
+// held: Caps Lock gives the same capital B, and must not count. kitty tells
+// through its own keyboard protocol, xterm through modifyOtherKeys.
+TEST(TerminalEmulators, ShiftAndCapsLockAreToldApartAtTheSendFailure) {
+  using Emulator = XTerminal::Emulator;
   struct Case {
+    Emulator emulator;
     const char* keys;
     const char* counts;
-  } cases[] = {{"Caps_Lock b", "counts=1 0 0"}, {"shift+b", "counts=1 1 0"}};
+  } cases[] = {{Emulator::kXterm, "Caps_Lock b", "counts=1 0 0"},
+               {Emulator::kXterm, "shift+b", "counts=1 1 0"},
+               {Emulator::kKitty, "Caps_Lock b", "counts=1 0 0"},
+               {Emulator::kKitty, "shift+b", "counts=1 1 0"}};
+  if (!XTerminal::Available(Emulator::kXterm))
+    GTEST_SKIP() << "Xvfb, xterm, xdotool or script is missing";
   for (const Case& c : cases) {
+    std::string what = std::string(XTerminal::Name(c.emulator)) + " " + c.keys;
+    if (!XTerminal::Available(c.emulator)) {
+      std::printf("%s: not installed, not tried\n", what.c_str());
+      continue;
+    }
     TempDir dir;
-    XTerminal xterm(FailingSendCommand(dir));
-    ASSERT_TRUE(xterm.started()) << c.keys;
-    ASSERT_TRUE(xterm.WaitForOutput("Register Later")) << xterm.Output();
-    xterm.Keys("Return");
-    ASSERT_TRUE(xterm.WaitForOutput("outside line")) << c.keys;
-    xterm.Keys("Return");
-    ASSERT_TRUE(xterm.WaitForOutput("Transmission Problem!", 0, 30000)) << c.keys;
-    xterm.Keys(c.keys);
-    ASSERT_EQ(xterm.WaitForEnd(), 0) << c.keys;
+    XTerminal terminal(FailingSendCommand(dir), {}, c.emulator);
+    ASSERT_TRUE(terminal.started()) << what;
+    ASSERT_TRUE(terminal.WaitForOutput("Register Later", 0, 20000)) << what;
+    terminal.Keys("Return");
+    ASSERT_TRUE(terminal.WaitForOutput("outside line")) << what;
+    terminal.Keys("Return");
+    ASSERT_TRUE(terminal.WaitForOutput("Transmission Problem!", 0, 30000)) << what;
+    terminal.Keys(c.keys);
+    ASSERT_EQ(terminal.WaitForEnd(), 0) << what;
     EXPECT_NE(TempDir::ReadBytes(dir.File("PLOVCARD.INI")).find(c.counts), std::string::npos)
-        << c.keys << ": " << TempDir::ReadBytes(dir.File("PLOVCARD.INI")) << "\nxterm sent "
-        << testing::PrintToString(xterm.Input());
+        << what << ": " << TempDir::ReadBytes(dir.File("PLOVCARD.INI")) << "\nsent "
+        << testing::PrintToString(terminal.Input());
+    // kitty complains of the modifyOtherKeys request only when its answer
+    // came after the card stopped waiting for it (a window slow to start).
+    if (terminal.EmulatorLog().find("modifyOtherKeys") != std::string::npos)
+      std::printf("%s: the terminal answered after the wait\n", what.c_str());
   }
 }
 

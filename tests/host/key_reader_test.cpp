@@ -262,6 +262,29 @@ TEST(KeyReader, ATerminalWithoutUtf8SendsOneByteACharacter) {
   EXPECT_FALSE(reader.Pending());
 }
 
+// Answers to the start-up query that come late, among the keys, are no keys
+// but are told to the terminal.
+TEST(KeyReader, LateAnswersAreToldNotTyped) {
+  struct Case {
+    const char* bytes;
+    bool kitty;
+    int kind;
+  } cases[] = {{"a\x1b[?0u\x1b[>1;4000;26c\x1b[?62;cb", true, 1},
+               {"a\x1b[>41;379;0c\x1b[?64;1;2cb", false, 41},
+               {"a\x1b[?1;2cb", false, -1}};
+  for (const Case& c : cases) {
+    KeyReader reader;
+    std::vector<InputEvent> out;
+    reader.Feed(c.bytes, std::string(c.bytes).size(), out);
+    ASSERT_EQ(out.size(), 2u) << c.bytes + 1;
+    EXPECT_EQ(out[1].key.code, 0x3062);
+    host::TerminalReplies replies = reader.TakeReplies();
+    EXPECT_EQ(replies.kitty, c.kitty) << c.bytes + 1;
+    EXPECT_EQ(replies.kind, c.kind) << c.bytes + 1;
+    EXPECT_EQ(reader.TakeReplies().kind, -1) << "told once";
+  }
+}
+
 TEST(KeyReader, NoInputCanCrashIt) {
   KeyReader reader;
   std::vector<InputEvent> out;

@@ -8,13 +8,18 @@
 
 namespace testing_pc {
 
-bool XTerminal::Available() {
-  return std::system(
-             "{ command -v Xvfb && command -v xterm && command -v xdotool && "
-             "command -v script; } >/dev/null 2>&1") == 0;
+const char* XTerminal::Name(Emulator emulator) {
+  return emulator == Emulator::kKitty ? "kitty" : "xterm";
 }
 
-XTerminal::XTerminal(const std::string& command, const std::vector<std::string>& env) {
+bool XTerminal::Available(Emulator emulator) {
+  std::string check = std::string("{ command -v Xvfb && command -v ") + Name(emulator) +
+                      " && command -v xdotool && command -v script; } >/dev/null 2>&1";
+  return std::system(check.c_str()) == 0;
+}
+
+XTerminal::XTerminal(const std::string& command, const std::vector<std::string>& env,
+                     Emulator emulator) {
   // Xvfb picks a free display itself and writes its number once it serves.
   std::string displayFile = files_.File("display");
   server_ = ChildProcess({"/bin/sh", "-c",
@@ -27,28 +32,35 @@ XTerminal::XTerminal(const std::string& command, const std::vector<std::string>&
   display_ = ":" + number.substr(0, number.find('\n'));
 
   // The command waits for a first Return, pressed once the window has the
-  // focus: by then xterm is up and answers what the program asks at once.
+  // focus: by then the emulator is up and answers what the program asks at once.
   std::string inner = "head -n 1 >/dev/null; script -q -f -O " + ShellQuote(files_.File("output")) +
                       " -I " + ShellQuote(files_.File("input")) + " -c " + ShellQuote(command) +
                       "; echo $? >" + ShellQuote(files_.File("status"));
   ChildOptions options;
   options.env = env;
   options.env.push_back("DISPLAY=" + display_);
-  options.stderrPath = files_.File("xterm.err");
-  xterm_ = ChildProcess(
-      {"/bin/sh", "-c", "exec xterm -geometry 80x25 -e /bin/sh -c " + ShellQuote(inner)}, options);
+  options.stderrPath = files_.File("emulator.log");
+  std::string start = "exec xterm -geometry 80x25 -e /bin/sh -c " + ShellQuote(inner);
+  if (emulator == Emulator::kKitty) {
+    options.env.push_back("LIBGL_ALWAYS_SOFTWARE=1");
+    start =
+        "exec kitty --config NONE -o initial_window_width=80c -o initial_window_height=25c "
+        "-o remember_window_size=no /bin/sh -c " +
+        ShellQuote(inner);
+  }
+  window_ = ChildProcess({"/bin/sh", "-c", start}, options);
   // The window, once mapped, takes the keyboard focus (there is no window
   // manager to give it).
   std::string window;
-  if (!xterm_.started() ||
-      !Run({"search", "--sync", "--onlyvisible", "--pid", std::to_string(xterm_.pid())}, &window))
+  if (!window_.started() ||
+      !Run({"search", "--sync", "--onlyvisible", "--pid", std::to_string(window_.pid())}, &window))
     return;
   window = window.substr(0, window.find('\n'));
   started_ = !window.empty() && Run({"windowfocus", "--sync", window}) && Keys("Return");
 }
 
 XTerminal::~XTerminal() {
-  xterm_.Stop();
+  window_.Stop();
   server_.Stop();
 }
 
@@ -68,6 +80,10 @@ bool XTerminal::Keys(const std::string& keys) const {
     args.push_back(keys.substr(start, space - start));
   args.push_back(keys.substr(start));
   return Run(args);
+}
+
+std::string XTerminal::EmulatorLog() const {
+  return ReadFileText(files_.File("emulator.log"));
 }
 
 std::string XTerminal::Input() const {

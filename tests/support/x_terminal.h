@@ -1,5 +1,5 @@
 #pragma once
-// A real terminal emulator (xterm) on a private virtual X display, driven
+// A real terminal emulator (xterm or kitty) on a private virtual X display, driven
 // by key presses through the X server as a person's would be (Caps Lock
 // really locks). The program runs under script(1), which hands xterm's keys
 // and answers through untouched and keeps every byte the program writes, so
@@ -16,13 +16,17 @@ namespace testing_pc {
 
 class XTerminal {
  public:
-  // Whether Xvfb, xterm, xdotool and script are installed.
-  static bool Available();
+  enum class Emulator { kXterm, kKitty };
+  static const char* Name(Emulator emulator);
 
-  // Starts `command` (run by sh) in an 80 x 25 xterm; env holds NAME=VALUE
-  // for xterm and so for the program (LC_ALL=C makes xterm a non-UTF-8
-  // terminal).
-  explicit XTerminal(const std::string& command, const std::vector<std::string>& env = {});
+  // Whether Xvfb, the emulator, xdotool and script are installed.
+  static bool Available(Emulator emulator = Emulator::kXterm);
+
+  // Starts `command` (run by sh) in an 80 x 25 window of the emulator; env
+  // holds NAME=VALUE for the emulator and so for the program (LC_ALL=C
+  // makes xterm a non-UTF-8 terminal). kitty draws with software OpenGL.
+  explicit XTerminal(const std::string& command, const std::vector<std::string>& env = {},
+                     Emulator emulator = Emulator::kXterm);
   ~XTerminal();
   XTerminal(const XTerminal&) = delete;
   XTerminal& operator=(const XTerminal&) = delete;
@@ -31,7 +35,9 @@ class XTerminal {
   bool started() const { return started_; }
   // Presses keys by their X names ("Caps_Lock", "shift+b", "Return").
   bool Keys(const std::string& keys) const;
-  // Every byte xterm sent the program so far (keys and answers).
+  // What the emulator itself logged (its standard error).
+  std::string EmulatorLog() const;
+  // Every byte the emulator sent the program so far (keys and answers).
   std::string Input() const;
   // Every byte the program wrote so far.
   std::string Output() const;
@@ -49,7 +55,7 @@ class XTerminal {
   TempDir files_;
   std::string display_;
   ChildProcess server_;
-  ChildProcess xterm_;
+  ChildProcess window_;  // the emulator
   bool started_ = false;
 };
 
