@@ -201,6 +201,12 @@ void InterpretCsi(const std::string& params, char final, std::vector<InputEvent>
   CsiFields f = SplitParameters(params);
   if (f.prefix == '?' && final == 'u') replies->kitty = true;
   if (f.prefix == '>' && final == 'c') replies->kind = f.Get(0, 0, -1);
+  // A cursor report still owed to the start-up query looks like Shift+F3
+  // with a modifier: the first one is taken as the report.
+  if (replies->cursorReportOwed && f.prefix == 0 && final == 'R' && f.fields.size() == 2) {
+    replies->cursorReportOwed = false;
+    return;
+  }
   if (f.prefix == '<' && (final == 'M' || final == 'm')) {
     int b = f.Get(0, 0, 0);
     if (b & (32 | 64)) return;  // motion and wheel

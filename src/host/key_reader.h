@@ -12,7 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "host/key_decoder.h"
@@ -32,6 +31,7 @@ struct MouseReport {
 struct TerminalReplies {
   bool kitty = false;
   int kind = -1;
+  bool cursorReportOwed = false;  // the query's cursor report has not come yet
 };
 
 struct InputEvent {
@@ -66,7 +66,15 @@ class KeyReader {
   void Timeout(std::vector<InputEvent>& out);
   bool Pending() const { return !pending_.empty(); }
   // The answers seen since the last call, then forgotten.
-  TerminalReplies TakeReplies() { return std::exchange(replies_, TerminalReplies{}); }
+  TerminalReplies TakeReplies() {
+    TerminalReplies seen = replies_;
+    replies_ = TerminalReplies{};
+    replies_.cursorReportOwed = seen.cursorReportOwed;
+    return seen;
+  }
+  // The start-up query's cursor report has not come yet: the first one that
+  // comes is no key.
+  void OweCursorReport() { replies_.cursorReportOwed = true; }
   void Clear() { pending_.clear(); }
 
  private:

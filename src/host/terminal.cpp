@@ -202,10 +202,11 @@ void WriteAll(const std::string& bytes) {
 // terminal that answers nothing costs the first screen no more than this.
 constexpr int kQueryWaitMs = 200;
 
-// Asks the terminal what it speaks; the bytes that came meanwhile (the
-// answers and keys typed ahead) go to *received.
-TerminalAnswers AskTerminal(std::string* received) {
-  WriteAll(std::string(kKeyboardQuery) + RepeatProbe() + kAttributesQuery);
+// Asks the terminal what it speaks, with probe (a test of an optional code
+// ending in a cursor-position query) among the questions; the bytes that
+// came meanwhile (the answers and keys typed ahead) go to *received.
+TerminalAnswers AskTerminal(const std::string& probe, std::string* received) {
+  WriteAll(kKeyboardQuery + probe + kAttributesQuery);
   TerminalAnswers answers;
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kQueryWaitMs);
   for (;;) {
@@ -339,7 +340,8 @@ bool Terminal::StartInput(bool utf8) {
   // answered (others log the request as an error), xterm's modifyOtherKeys
   // otherwise.
   std::string received;
-  TerminalAnswers answers = AskTerminal(&received);
+  std::string probe = RepeatProbe();
+  TerminalAnswers answers = AskTerminal(probe, &received);
   kittyKeys_ = answers.kitty;
   rescue.keyModesOff = answers.kitty ? kKittyKeysOff : kOtherKeysOff;
   ArmRescue();
@@ -359,6 +361,7 @@ bool Terminal::StartInput(bool utf8) {
     if (!bytes.empty()) input_.AddSequence(bytes, key);
   }
   if (std::string backspace = Cap("kbs"); backspace.size() == 1) input_.SetBackspace(backspace[0]);
+  if (!probe.empty() && answers.cursorCol < 0) input_.OweCursorReport();
   input_.Take(answers.keys.data(), answers.keys.size());
   struct sigaction sa {};
   sa.sa_handler = NoteResize;

@@ -33,6 +33,7 @@ class TerminalInput {
   void SetModifiersReported(bool on) { reader_.SetModifiersReported(on); }
   void SetUtf8(bool on) { reader_.SetUtf8(on); }
   TerminalReplies TakeReplies() { return reader_.TakeReplies(); }
+  void OweCursorReport() { reader_.OweCursorReport(); }
 
   // Takes in every byte the terminal has sent so far. Returns false when
   // keys had to be dropped because too many were waiting.

@@ -283,6 +283,15 @@ TEST(KeyReader, LateAnswersAreToldNotTyped) {
     EXPECT_EQ(replies.kind, c.kind) << c.bytes + 1;
     EXPECT_EQ(reader.TakeReplies().kind, -1) << "told once";
   }
+  // A cursor report owed to the query is no key; the next one is Shift+F3.
+  KeyReader reader;
+  reader.OweCursorReport();
+  std::vector<InputEvent> out;
+  reader.Feed("a\x1b[1;6Rb", 9, out);
+  EXPECT_TRUE(reader.TakeReplies().kitty == false && out.size() == 2u);
+  reader.Feed("\x1b[1;2R", 6, out);
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[2].key.code, 0x5600);
 }
 
 TEST(KeyReader, NoInputCanCrashIt) {
