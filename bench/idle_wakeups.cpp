@@ -1,7 +1,8 @@
 // How often the card wakes up and how much CPU it takes while it only waits
 // for a key: the real card at the invitation on an 80 x 25 pseudo-terminal,
 // watched for ten seconds (voluntary context switches of all its threads,
-// from /proc).
+// from /proc), and its peak resident memory there, beside dialog(1) showing
+// a menu on a pty of its own in the same run where it is installed.
 //
 //   bench_idle_wakeups [seconds]      (default 10)
 
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "process_figures.h"
@@ -50,6 +52,18 @@ int main(int argc, char** argv) {
   const pid_t pid = card.pid();
   const int master = card.master();
   size_t first = Drain(master, 1500);  // the invitation is up
+  long peakKb = bench::PeakKb(pid);
+  long dialogKb = -1;
+  if (std::system("command -v dialog >/dev/null 2>&1") == 0) {
+    testing_pc::ChildOptions options;
+    options.onPty = true;
+    options.env = {"TERM=xterm-256color", "LANG=C.UTF-8"};
+    testing_pc::ChildProcess dialog(
+        {"/bin/sh", "-c", "exec dialog --menu Register 12 50 2 Now '' Later ''"}, options);
+    Drain(dialog.master(), 1500);
+    dialogKb = bench::PeakKb(dialog.pid());
+    dialog.Kill();
+  }
   long switchesBefore = bench::VoluntarySwitches(pid);
   double cpuBefore = bench::ProcessCpuSeconds(pid);
   auto start = Clock::now();
@@ -66,5 +80,8 @@ int main(int argc, char** argv) {
   std::printf("voluntary context switches   %ld (%.2f per second)\n", switches,
               static_cast<double>(switches) / wall);
   std::printf("CPU                          %.3f s (%.3f %%)\n", cpu, 100.0 * cpu / wall);
+  std::printf("peak RSS at the invitation   %.2f MB\n", static_cast<double>(peakKb) / 1024);
+  if (dialogKb >= 0)
+    std::printf("peak RSS of dialog(1), menu  %.2f MB\n", static_cast<double>(dialogKb) / 1024);
   return 0;
 }

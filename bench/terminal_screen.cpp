@@ -53,7 +53,22 @@ void Measure(const char* term, int runs, const std::string& dir) {
     testing_pc::ChildProcess card = testing_pc::StartCardOnPty(dir, term);
     const int master = card.master();
     auto last = t0;
-    std::string first = ReadBurst(master, 150, &last);
+    // The card first asks what the terminal speaks; it is answered as a
+    // terminal that honours the repeat would (the cursor after the test
+    // write of five blanks, then the device attributes that end the wait).
+    std::string asked;
+    while (asked.find("\x1b[c") == std::string::npos) {
+      pollfd p{master, POLLIN, 0};
+      char buf[512];
+      ssize_t n = poll(&p, 1, 1000) > 0 ? read(master, buf, sizeof buf) : 0;
+      if (n <= 0) break;
+      asked.append(buf, static_cast<size_t>(n));
+    }
+    std::string answer = asked.find("\x1b[6n") != std::string::npos ? "\x1b[1;6R" : "";
+    answer += "\x1b[?62c";
+    ssize_t answered = write(master, answer.data(), answer.size());
+    (void)answered;
+    std::string first = asked.substr(asked.find("\x1b[c") + 3) + ReadBurst(master, 150, &last);
     startMs.push_back(std::chrono::duration<double, std::milli>(last - t0).count());
     firstBytes.push_back(static_cast<double>(first.size()));
     for (const char* key : {"\x1bOC", "\x1bOD", "\x1bOC", "\x1bOD"}) {

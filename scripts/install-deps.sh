@@ -11,6 +11,7 @@ packages=(
   nlohmann-json3-dev
   printer-driver-cups-pdf poppler-utils
   mandoc lintian dpkg-dev fakeroot file systemd
+  xvfb xterm xdotool screen kitty libgl1-mesa-dri
 )
 missing=()
 for p in "${packages[@]}"; do

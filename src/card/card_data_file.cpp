@@ -55,7 +55,7 @@ int WriteCardDataFile(const char* path) {
   const PublisherInfo& p = ThePublisher();
   BlankStripChars(r, p.stripChars);
 
-  int n = std::snprintf(buf, kWorkBufferSize, "%s%c", p.productName.c_str(), kTab);
+  int n = std::snprintf(buf, kWorkBufferSize, "%s%c", p.ProductNameForFiles().c_str(), kTab);
   if (!WritePiece(out, n)) return kCardFileShortWrite;
 
   n = std::snprintf(buf, kWorkBufferSize, "%-21s%c%-21s%c%-21s%c%-21s%c%-21s%c%-2s%c%-10s%c",

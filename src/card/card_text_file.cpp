@@ -86,7 +86,7 @@ int WriteCardTextFile(const char* path, const CalendarDate& today) {
       "\n    %s\n    %s\n    Registration Card       Today's date: %s\n\n    Please mail this "
       "registration card to:\n\n\t\t\t%s\n\t\t\t%s\n\t\t\t%s\n\n    or, FAX this sheet (NO "
       "COVER SHEET REQUIRED) to:  %s\n\n\n",
-      p.productName.c_str(), text(p.publisherName), date, text(p.mailAddressee),
+      p.ProductNameForFiles().c_str(), text(p.publisherName), date, text(p.mailAddressee),
       text(p.mailAddress1), text(p.mailAddress2), faxNumber);
   out.Printf(
       "                    Name: %s %s\n                 Address: %s\n                       "

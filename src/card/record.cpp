@@ -20,6 +20,18 @@ PublisherInfo::PublisherInfo() {
   stripChars = ":,;";
 }
 
+std::string PublisherInfo::ProductNameForFiles() const {
+  std::string name;
+  for (char c : productName.view()) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (c == '\t')
+      name += ' ';
+    else if (u >= 0x20 && u != 0x7F)
+      name += c;
+  }
+  return name;
+}
+
 const char* const faxNumber = "(360)-555-0147";
 
 RegistrationRecord& TheRecord() {

@@ -1,6 +1,8 @@
 #pragma once
 // The registration card of a run and the publisher's fixed block.
 
+#include <string>
+
 #include "card/fixed_text.h"
 
 namespace plov {
@@ -49,6 +51,11 @@ struct PublisherInfo {
   const char* placeholderPhone;
   const char* nameMarker;
   FixedText<30> productName;
+  // The product name as the card's files carry it: a tab as a blank and
+  // no other control character, so that it can neither split the card data
+  // file's fields nor send codes to the printer. The screen shows it as
+  // given.
+  std::string ProductNameForFiles() const;
   const char* publisherName;
   const char* cardTitle;
   const char* mailAddressee;

@@ -72,6 +72,7 @@ int DeliverRegistration(RunState& run) {
   int method = 1;
   if (!run.testMode) {
     RunRegistrationForms(run.dataFilePath.c_str());
+    HoldCardDataFile(run);
     WriteCardTextFile(run.textFilePath.c_str());
     method = AskMethod();
     if (method == 3 || method == 0) {

@@ -41,7 +41,11 @@ OptionsOutcome ReadOptions(int argc, const char* const* argv, RunState& run, std
         }
         std::string value = argv[++i];
         size_t limit = option == 'f' ? kCardDirectoryMax : kLogonIdMax;
-        if (value.size() > limit) {
+        // A directory names the same paths with or without its trailing "/",
+        // so that one does not count.
+        size_t length = value.size();
+        if (option == 'f' && length > 1 && value.back() == '/') --length;
+        if (length > limit) {
           *error = option == 'f' ? "the card directory may have at most 68 characters"
                                  : "the logon identifier may have at most 24 characters";
           return OptionsOutcome::kBadArguments;

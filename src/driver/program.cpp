@@ -15,6 +15,7 @@
 #include "driver/settings_file.h"
 #include "driver/unique_name.h"
 #include "kit/kit.h"
+#include "pc/dos_files.h"
 #include "pc/scoped_impl.h"
 #include "screens/invitations.h"
 #include "screens/screen.h"
@@ -44,7 +45,28 @@ void ReadProductName() {
   if (value[0] != '\0') ThePublisher().productName.Set(value);  // first 30 characters
 }
 
+// "PLOV", two capitals, a point and three capitals: the card data files'
+// names (UniqueName's from "PLOVXXXXXX").
+bool IsCardDataName(const char* name) {
+  if (std::strlen(name) != 10 || std::strncmp(name, "PLOV", 4) != 0) return false;
+  for (int i = 4; i < 10; ++i) {
+    bool ok = i == 6 ? name[i] == '.' : (name[i] >= 'A' && name[i] <= 'Z');
+    if (!ok) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+int RemoveStaleCardDataFiles(const std::string& directory) {
+  return pc::RemoveUnlockedFiles(directory, IsCardDataName);
+}
+
+void HoldCardDataFile(RunState& run) {
+  pc::CloseHandle(run.dataFileLock);
+  run.dataFileLock = pc::LockFile(run.dataFilePath.c_str());
+  pc::SetWorkFile(run.dataFilePath);
+}
 
 RunState& TheRun() {
   return pc::Scoped<RunState>::Current();
@@ -65,6 +87,9 @@ int ExitProgram() {
   ScreenStop();
   if (run.deleteCardText) std::remove(run.textFilePath.c_str());
   if (!run.dataFilePath.empty()) std::remove(run.dataFilePath.c_str());
+  pc::SetWorkFile("");
+  pc::CloseHandle(run.dataFileLock);
+  run.dataFileLock = -1;
   return 0;
 }
 
@@ -84,6 +109,8 @@ int RunProgram(int argc, const char* const* argv, const std::function<void()>& a
       break;
   }
   if (!run.testMode) {
+    // Card data files of runs that were killed outright go first.
+    RemoveStaleCardDataFiles(run.cardDirectory);
     std::string name = UniqueName(run.cardDirectory, "PLOVXXXXXX");
     run.dataFilePath = name.empty() ? std::string() : JoinPath(run.cardDirectory, name);
   }

@@ -22,6 +22,9 @@ struct RunState {
   bool deleteCardText = false;
   bool testMode = false;
   std::string dataFilePath;
+  // A lock on the card data file while the run holds it: a file of this
+  // name without one was left by a killed run. -1 for none.
+  int dataFileLock = -1;
   std::string textFilePath;
   std::string settingsPath;
   std::string dialNumber;

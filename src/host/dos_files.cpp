@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 namespace pc {
 
@@ -78,6 +79,27 @@ int RemoveUnlockedFiles(const std::string& directory, bool (*wanted)(const char*
   }
   ::closedir(dir);
   return removed;
+}
+
+namespace {
+// Written only outside signal handlers, and with the flag down while the
+// path changes, so that a handler never reads half a path.
+char workFile[4096];
+volatile sig_atomic_t workFileSet = 0;
+}  // namespace
+
+void SetWorkFile(const std::string& path) {
+  workFileSet = 0;
+  if (path.empty() || path.size() >= sizeof workFile) return;
+  path.copy(workFile, path.size());
+  workFile[path.size()] = '\0';
+  workFileSet = 1;
+}
+
+void RemoveWorkFileAfterSignal() {
+  if (workFileSet == 0) return;
+  workFileSet = 0;
+  ::unlink(workFile);
 }
 
 int DirectoryWriteError(const char* directory) {

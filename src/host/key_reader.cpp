@@ -196,8 +196,17 @@ void PushKey(std::vector<InputEvent>& out, DecodedKey key) {
 }
 
 // A complete CSI sequence: parameters and final byte.
-void InterpretCsi(const std::string& params, char final, std::vector<InputEvent>& out) {
+void InterpretCsi(const std::string& params, char final, std::vector<InputEvent>& out,
+                  TerminalReplies* replies) {
   CsiFields f = SplitParameters(params);
+  if (f.prefix == '?' && final == 'u') replies->kitty = true;
+  if (f.prefix == '>' && final == 'c') replies->kind = f.Get(0, 0, -1);
+  // A cursor report still owed to the start-up query looks like Shift+F3
+  // with a modifier: the first one is taken as the report.
+  if (replies->cursorReportOwed && f.prefix == 0 && final == 'R' && f.fields.size() == 2) {
+    replies->cursorReportOwed = false;
+    return;
+  }
   if (f.prefix == '<' && (final == 'M' || final == 'm')) {
     int b = f.Get(0, 0, 0);
     if (b & (32 | 64)) return;  // motion and wheel
@@ -324,6 +333,21 @@ void KeyReader::AddSequence(const std::string& bytes, DecodedKey key) {
   extra_.emplace_back(bytes, key);
 }
 
+void KeyReader::SetBackspace(char byte) {
+  if (byte == '\b' || byte == '\x7f') backspace_ = byte;
+}
+
+DecodedKey KeyReader::Plain(unsigned char c) const {
+  if (c == '\b' || c == 0x7F)
+    return WithFlags(
+        c == static_cast<unsigned char>(backspace_) ? key::kBackspace : key::kCtrlBackspace, 0,
+        false);
+  DecodedKey key = DecodeKey(c, false);
+  if (modifiersReported_ && c >= 0x20 && c < 0x7F)
+    key = WithFlags(key.code, std::isupper(c) ? kCapsFlag : 0, true);
+  return key;
+}
+
 void KeyReader::Feed(const char* data, size_t size, std::vector<InputEvent>& out) {
   pending_.append(data, size);
   while (!pending_.empty() && Step(false, out) == Parse::kDone) {
@@ -354,11 +378,14 @@ KeyReader::Parse KeyReader::Step(bool quiet, std::vector<InputEvent>& out) {
   unsigned char c = static_cast<unsigned char>(pending_[0]);
   if (c == static_cast<unsigned char>(kEsc)) {
     if (EscapeSequence(quiet, out, &used) == Parse::kNeedMore) return Parse::kNeedMore;
+  } else if (c >= 0x80 && !utf8_) {
+    PushKey(out, DecodeKey(c, false));
+    used = 1;
   } else if (c >= 0x80) {
     used = Utf8(quiet, out);
     if (used == 0) return Parse::kNeedMore;
   } else {
-    PushKey(out, DecodeKey(c, false));
+    PushKey(out, Plain(c));
     used = 1;
   }
   pending_.erase(0, used);
@@ -399,7 +426,7 @@ KeyReader::Parse KeyReader::EscapeSequence(bool quiet, std::vector<InputEvent>& 
     while (i < p.size() && i < kLongestSequence) {
       unsigned char b = static_cast<unsigned char>(p[i]);
       if (b >= 0x40 && b <= 0x7E) {
-        InterpretCsi(p.substr(2, i - 2), static_cast<char>(b), out);
+        InterpretCsi(p.substr(2, i - 2), static_cast<char>(b), out, &replies_);
         *used = i + 1;
         return Parse::kDone;
       }

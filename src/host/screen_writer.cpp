@@ -1,5 +1,7 @@
 #include "host/screen_writer.h"
 
+#include <algorithm>
+
 #include "codec/cp437.h"
 #include "util/utf8.h"
 
@@ -7,18 +9,30 @@ namespace host {
 
 namespace {
 
-std::string Glyph(const pc::Cell& cell) {
+void KeepShorter(std::string& best, std::string candidate) {
+  if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
+}
+
+}  // namespace
+
+std::string ScreenWriter::Glyph(const pc::Cell& cell, bool* acs) const {
+  *acs = false;
+  if (codes_.narrow) {
+    TerminalCodes::NarrowGlyph g = codes_.narrow(cell.ch);
+    *acs = g.acs;
+    return g.bytes;
+  }
   std::string bytes;
   // The control range draws as the PC's glyphs; NUL as a blank.
   util::AppendUtf8(bytes, codec::Cp437ToUnicode(cell.ch));
   return bytes;
 }
 
-void KeepShorter(std::string& best, std::string candidate) {
-  if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
+std::string ScreenWriter::AcsTo(bool acs) {
+  if (!codes_.narrow || acs_ == static_cast<int>(acs)) return {};
+  acs_ = acs;
+  return acs ? codes_.enterAcs : codes_.exitAcs;
 }
-
-}  // namespace
 
 // The shortest way from where the cursor stands to (row, col): an absolute
 // address, a move along the row, a new line after the last column, or the
@@ -36,8 +50,10 @@ std::string ScreenWriter::MoveTo(int row, int col) const {
       std::string again;
       bool usable = true;
       for (int c = col_; c < col && usable; ++c) {
-        usable = shown_[row][c].attr == attr_ && again.size() < best.size();
-        again += Glyph(shown_[row][c]);
+        bool acs = false;
+        again += Glyph(shown_[row][c], &acs);
+        usable = shown_[row][c].attr == attr_ && again.size() < best.size() &&
+                 (!codes_.narrow || static_cast<int>(acs) == acs_);
       }
       if (usable) KeepShorter(best, again);
     }
@@ -62,6 +78,7 @@ std::string ScreenWriter::Update(const pc::VideoBuffer& video) {
   if (full) {
     out += codes_.reset;
     attr_ = -1;
+    acs_ = -1;
     row_ = col_ = -1;
     wrapRow_ = -1;
     cursorVisible_ = -1;
@@ -89,8 +106,11 @@ std::string ScreenWriter::Update(const pc::VideoBuffer& video) {
       if (cell.attr != attr_) {
         out += AttrTo(cell.attr);
         attr_ = cell.attr;
+        acs_ = -1;  // a reset of the attributes may take the character set along
       }
-      std::string glyph = Glyph(cell);
+      bool acs = false;
+      std::string glyph = Glyph(cell, &acs);
+      out += AcsTo(acs);
       std::string repeated = run > 1 && codes_.repeat ? codes_.repeat(glyph, run) : std::string();
       if (!repeated.empty() && repeated.size() < glyph.size() * static_cast<size_t>(run)) {
         out += repeated;
@@ -117,6 +137,17 @@ std::string ScreenWriter::Update(const pc::VideoBuffer& video) {
     col_ = video.cursorCol;
     wrapRow_ = -1;
   }
+  if (!visible && codes_.hideCursor.empty()) {
+    // A terminal that cannot hide its cursor has it parked in the corner,
+    // out of the way of what the screen shows.
+    int row = std::min(visibleRows_, pc::kRows) - 1, col = std::min(visibleCols_, pc::kCols) - 1;
+    if (row >= 0 && col >= 0 && (row != row_ || col != col_)) {
+      out += MoveTo(row, col);
+      row_ = row;
+      col_ = col;
+      wrapRow_ = -1;
+    }
+  }
   if (visible != cursorVisible_) {
     out += visible ? codes_.showCursor : codes_.hideCursor;
     cursorVisible_ = visible;
@@ -125,7 +156,8 @@ std::string ScreenWriter::Update(const pc::VideoBuffer& video) {
 }
 
 std::string ScreenWriter::Finish() const {
-  return codes_.reset + codes_.showCursor;
+  return (codes_.narrow && acs_ != 0 ? codes_.exitAcs : std::string()) + codes_.reset +
+         codes_.showCursor;
 }
 
 }  // namespace host

@@ -35,6 +35,16 @@ struct TerminalCodes {
   // A glyph given by its bytes and repeated count times (the glyph's own
   // bytes included); empty where the terminal cannot repeat that glyph.
   std::function<std::string(const std::string& glyph, int count)> repeat;
+
+  // Where the terminal takes no UTF-8: the bytes for a code page 437
+  // character and whether they are meant in the alternate character set,
+  // which enterAcs and exitAcs switch on and off. Unset: UTF-8.
+  struct NarrowGlyph {
+    std::string bytes;
+    bool acs = false;
+  };
+  std::function<NarrowGlyph(uint8_t ch)> narrow;
+  std::string enterAcs, exitAcs;
 };
 
 class ScreenWriter {
@@ -60,6 +70,11 @@ class ScreenWriter {
  private:
   std::string MoveTo(int row, int col) const;
   std::string AttrTo(uint8_t attr) const;
+  // The bytes of a cell's character; *acs tells whether they are meant in
+  // the alternate character set.
+  std::string Glyph(const pc::Cell& cell, bool* acs) const;
+  // The switch into or out of the alternate character set, where needed.
+  std::string AcsTo(bool acs);
 
   TerminalCodes codes_;
   pc::VideoBuffer::Screen shown_{};
@@ -68,6 +83,7 @@ class ScreenWriter {
   int row_ = -1, col_ = -1;  // where the terminal's cursor stands; -1 unknown
   int wrapRow_ = -1;         // the row whose last column was just written
   int cursorVisible_ = -1;
+  int acs_ = -1;  // whether the alternate character set is on; -1 unknown
   int visibleRows_ = pc::kRows, visibleCols_ = pc::kCols;
 };
 

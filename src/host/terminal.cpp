@@ -1,7 +1,5 @@
 #include "host/terminal.h"
 
-#define NCURSES_WIDECHAR 1
-#include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +19,8 @@
 #include "codec/cp437.h"
 #include "host/input_modes.h"
 #include "host/terminal_codes.h"
+#include "host/terminal_query.h"
+#include "pc/dos_files.h"
 #include "pc/key_codes.h"
 #include "pc/pc.h"
 
@@ -31,6 +32,7 @@ namespace {
 // the handler only calls write() and tcsetattr().
 struct RescueState {
   bool armed = false;
+  const char* keyModesOff = "";  // the code that undoes the key mode pushed
   termios saved{};
   char text[256] = {};
   size_t length = 0;
@@ -56,6 +58,7 @@ void AppendText(const char* text) {
 }
 
 extern "C" void RescueTerminal(int sig) {
+  pc::RemoveWorkFileAfterSignal();
   if (rescue.armed) {
     ssize_t ignored = write(STDOUT_FILENO, rescue.text, rescue.length);
     (void)ignored;
@@ -96,13 +99,26 @@ extern "C" void RaiseBreak(int sig) {
   }
 }
 
+// Descriptions without a code for the keypad's application mode (linux,
+// vt220) still stand for terminals that have one (tmux, screen): without
+// it, keypad Enter arrives as a line feed, which is Ctrl+Enter.
+constexpr char kKeypadApplication[] = "\x1b=";
+constexpr char kKeypadNumeric[] = "\x1b>";
+
+bool KeypadByHand() {
+  return PaddedCap("smkx").empty();
+}
+
 void ArmRescue() {
+  rescue.armed = false;
   rescue.length = 0;
+  AppendCap("rmacs");
   AppendCap("sgr0");
   AppendCap("cnorm");
   AppendText(kMouseOff);
-  AppendText(kKeyModesOff);
+  AppendText(rescue.keyModesOff);
   AppendCap("rmkx");
+  if (KeypadByHand()) AppendText(kKeypadNumeric);
   AppendCap("rmcup");
   rescue.armed = true;
   struct sigaction sa {};
@@ -182,6 +198,44 @@ void WriteAll(const std::string& bytes) {
   }
 }
 
+// The longest wait for the terminal's answers to the start-up query: a
+// terminal that answers nothing costs the first screen no more than this.
+constexpr int kQueryWaitMs = 200;
+
+// Asks the terminal what it speaks, with probe (a test of an optional code
+// ending in a cursor-position query) among the questions; the bytes that
+// came meanwhile (the answers and keys typed ahead) go to *received.
+TerminalAnswers AskTerminal(const std::string& probe, std::string* received) {
+  WriteAll(kKeyboardQuery + probe + kAttributesQuery);
+  TerminalAnswers answers;
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kQueryWaitMs);
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    until - std::chrono::steady_clock::now())
+                    .count();
+    if (left <= 0) break;
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    int n = poll(&p, 1, static_cast<int>(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || !(p.revents & POLLIN)) break;
+    char buffer[512];
+    ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    received->append(buffer, static_cast<size_t>(got));
+    answers = ScanAnswers(*received);
+    if (answers.complete || received->size() > 65536) break;
+  }
+  return answers;
+}
+
+// Forgets the description setupterm loaded.
+void ReleaseDescription() {
+  if (cur_term == nullptr) return;
+  del_curterm(cur_term);
+  cur_term = nullptr;
+}
+
 Terminal* activeTerminal = nullptr;
 
 void StopAtExit() {
@@ -207,42 +261,47 @@ Terminal::~Terminal() {
 bool Terminal::Start(const char** reason) {
   if (active_) return true;
   if (!TerminalUsable(reason)) return false;
-  // The PC's characters go out as UTF-8: take the user's locale, and where
-  // that is not a UTF-8 one (a bare "C" environment), the C.UTF-8 locale.
-  std::setlocale(LC_ALL, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  // The PC's characters go out as UTF-8 where the user's locale says the
+  // terminal takes it, otherwise as ASCII and the terminal's line-drawing
+  // set. Only the character type is read: no other locale data is needed.
+  std::setlocale(LC_CTYPE, "");
+  bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   if (!TerminalTypeUsable(reason)) return false;
-  termios before{};
-  tcgetattr(STDIN_FILENO, &before);
-  screen_ = newterm(nullptr, stdout, stdin);
-  if (screen_ == nullptr) {
+  // The terminal description alone: the screen writer draws every cell and
+  // the keys are read here, so no screen library is needed.
+  int error = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &error) != 0) {
     *reason = TermReason(false);
     return false;
   }
-  if (LINES < pc::kRows || COLS < pc::kCols) {
-    endwin();
-    delscreen(screen_);
-    screen_ = nullptr;
+  int rows = tigetnum(const_cast<char*>("lines")), cols = tigetnum(const_cast<char*>("cols"));
+  if (winsize size{};
+      ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    rows = size.ws_row;
+    cols = size.ws_col;
+  }
+  if (rows < pc::kRows || cols < pc::kCols) {
+    ReleaseDescription();
     *reason = "the terminal must be at least 80 columns by 25 lines";
     return false;
   }
+  termios before{};
+  tcgetattr(STDIN_FILENO, &before);
   rescue.saved = before;
   ArmRescue();
-  raw();
-  noecho();
-  nonl();
-  keypad(stdscr, TRUE);
-  nodelay(stdscr, TRUE);
-  set_escdelay(25);
-  // Every byte of the display comes from the screen writer, which draws
-  // every cell: ncurses, which reads the keys, is told that the screen is
-  // already as its (empty) window shows, so that its first refresh sends no
-  // clear of its own.
-  clearok(curscr, FALSE);
-  clearok(stdscr, FALSE);
-  refresh();
-  writer_ = std::make_unique<ScreenWriter>(CodesFromTerminfo());
-  StartInput();
+  // Every key as it is typed, nothing echoed, no signal from the keyboard
+  // (Ctrl-C is a key of the PC), no translation of line ends either way.
+  termios raw = before;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | BRKINT | PARMRK | ICRNL | INLCR | IGNCR | ISTRIP);
+  raw.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  WriteAll(PaddedCap("smcup") + PaddedCap("smkx") + PaddedCap("clear"));
+  bool repeatWorks = StartInput(utf8);
+  if (!utf8) WriteAll(PaddedCap("enacs"));
+  writer_ = std::make_unique<ScreenWriter>(CodesFromTerminfo(repeatWorks, utf8));
   if (!wakeFd_.valid()) wakeFd_.reset(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
   breakWakeFd = wakeFd_.get();
   active_ = true;
@@ -256,12 +315,13 @@ void Terminal::Stop() {
   active_ = false;
   if (writer_) WriteAll(writer_->Finish());
   mouse_.HidePointer();
-  WriteAll(std::string(kMouseOff) + kKeyModesOff);
+  WriteAll(std::string(kMouseOff) + rescue.keyModesOff + (KeypadByHand() ? kKeypadNumeric : ""));
+  rescue.keyModesOff = "";
   writer_.reset();
-  endwin();
-  delscreen(screen_);
-  screen_ = nullptr;
+  WriteAll(PaddedCap("rmkx") + PaddedCap("rmcup"));
+  tcsetattr(STDIN_FILENO, TCSANOW, &rescue.saved);
   DisarmRescue();
+  ReleaseDescription();
   breakWakeFd = -1;
   activeTerminal = nullptr;
 }
@@ -273,12 +333,26 @@ void Terminal::Wake() {
   (void)ignored;
 }
 
-void Terminal::StartInput() {
+bool Terminal::StartInput(bool utf8) {
   // Keys are read as bytes and decoded here, not by the library: the
-  // terminal in front of the user is often another than TERM names.
-  WriteAll(kKeyModesOn);
+  // terminal in front of the user is often another than TERM names. What
+  // it speaks is asked first; kitty's protocol is pushed only where kitty
+  // answered (others log the request as an error), xterm's modifyOtherKeys
+  // otherwise.
+  std::string received;
+  std::string probe = RepeatProbe();
+  TerminalAnswers answers = AskTerminal(probe, &received);
+  kittyKeys_ = answers.kitty;
+  rescue.keyModesOff = answers.kitty ? kKittyKeysOff : kOtherKeysOff;
+  ArmRescue();
+  WriteAll(answers.kitty ? kKittyKeysOn : kOtherKeysOn);
+  if (KeypadByHand()) WriteAll(kKeypadApplication);
   input_ = TerminalInput();
   input_.Start(STDIN_FILENO);
+  // xterm itself sends every key typed with a modifier as a report, so a
+  // plain capital there is Caps Lock; elsewhere it may well be Shift.
+  input_.SetModifiersReported(!answers.kitty && answers.kind == kXtermKind);
+  input_.SetUtf8(utf8);
   for (const NamedKey& named : kNamedKeys) {
     std::string bytes = Cap(named.capability);
     DecodedKey key;
@@ -286,10 +360,14 @@ void Terminal::StartInput() {
     key.shift = named.shift;
     if (!bytes.empty()) input_.AddSequence(bytes, key);
   }
+  if (std::string backspace = Cap("kbs"); backspace.size() == 1) input_.SetBackspace(backspace[0]);
+  if (!probe.empty() && answers.cursorCol < 0) input_.OweCursorReport();
+  input_.Take(answers.keys.data(), answers.keys.size());
   struct sigaction sa {};
   sa.sa_handler = NoteResize;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGWINCH, &sa, nullptr);
+  return answers.cursorCol == kRepeatProbeCount + 1;
 }
 
 void Terminal::Beep() {
@@ -314,13 +392,30 @@ bool Terminal::ReadInput(pc::Pc& pc) {
       writer_->Resize(size.ws_row, size.ws_col);
   }
   if (!input_.Read()) WriteAll("\a");  // too much typed ahead: the rest is dropped
+  TakeLateReplies();
   return input_.Deliver(pc, &mouse_);
+}
+
+void Terminal::TakeLateReplies() {
+  TerminalReplies late = input_.TakeReplies();
+  if (kittyKeys_) return;
+  if (late.kitty) {
+    // A kitty that answered slowly (a window still starting up): its own
+    // protocol from here on instead of modifyOtherKeys.
+    WriteAll(std::string(kOtherKeysOff) + kKittyKeysOn);
+    kittyKeys_ = true;
+    rescue.keyModesOff = kKittyKeysOff;
+    ArmRescue();
+    input_.SetModifiersReported(false);
+  } else if (late.kind == kXtermKind) {
+    input_.SetModifiersReported(true);
+  }
 }
 
 void Terminal::Pump(pc::Pc& pc, int timeoutMs) {
   if (!active_) return;
   Present(pc.video);
-  if (ReadInput(pc) || timeoutMs <= 0) {
+  if (ReadInput(pc) || timeoutMs == 0) {
     Present(pc.video);
     return;
   }

@@ -1,9 +1,9 @@
 #pragma once
 // The Linux terminal behind the virtual PC's screen and keyboard: the 80 x 25
-// cell buffer drawn with ncursesw in the terminal's alternate screen (so the
-// user's own screen comes back at exit), code page 437 as Unicode, the PC
-// attributes as 16 colours, only changed cells sent; keys turned into BIOS
-// codes.
+// cell buffer drawn by the screen writer with the codes of the terminal
+// description, in the terminal's alternate screen (so the user's own screen
+// comes back at exit), code page 437 as Unicode, the PC attributes as 16
+// colours, only changed cells sent; keys turned into BIOS codes.
 
 #include <array>
 #include <cstdint>
@@ -16,8 +16,6 @@
 #include "host/unique_fd.h"
 #include "pc/platform.h"
 #include "pc/video.h"
-
-struct screen;
 
 namespace host {
 
@@ -42,10 +40,14 @@ class Terminal : public pc::Platform {
  private:
   void Present(const pc::VideoBuffer& video);
   bool ReadInput(pc::Pc& pc);
-  void StartInput();
+  // Asks the terminal what it speaks and sets the keyboard up for it; true
+  // when the description's repeat code was seen to work.
+  bool StartInput(bool utf8);
+  // Takes up answers to the start-up query that came only after its wait.
+  void TakeLateReplies();
 
-  ::screen* screen_ = nullptr;
   bool active_ = false;
+  bool kittyKeys_ = false;  // kitty's keyboard protocol pushed
   UniqueFd wakeFd_;
   std::unique_ptr<ScreenWriter> writer_;
   TerminalInput input_;

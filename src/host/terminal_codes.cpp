@@ -1,6 +1,5 @@
 #include "host/terminal_codes.h"
 
-#include <curses.h>
 #include <term.h>
 #include <unistd.h>
 
@@ -9,6 +8,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+
+#include "host/narrow_glyphs.h"
 
 namespace host {
 
@@ -73,7 +74,15 @@ struct Colours {
   std::array<std::string, 8> bg;
 
   bool Bright(int attr) const { return (attr & 0x08) != 0; }
-  bool Reversed(int attr) const { return (attr & 0x70) != 0; }
+  // Without colours: the card's dark backgrounds (black, blue) as the
+  // terminal's normal, the others reversed, and the coloured ones among
+  // those bold as well, so that a highlight (blue or red on white, red on
+  // cyan, the field being edited) stands out from what it moves over.
+  bool Reversed(int attr) const { return ((attr >> 4) & 0x07) >= 2; }
+  bool Bold(int attr) const {
+    int b = (attr >> 4) & 0x07;
+    return kind == 0 ? Bright(attr) || (b >= 2 && b != 7) : Bright(attr);
+  }
 
   std::string Full(uint8_t to) const {
     int f = to & 0x0F, b = (to >> 4) & 0x07;
@@ -85,7 +94,7 @@ struct Colours {
       return JoinSgr(out, bg[static_cast<size_t>(b)]);
     }
     if (Reversed(to)) out = JoinSgr(out, reverse);
-    if (Bright(to)) out = JoinSgr(out, bold);
+    if (Bold(to)) out = JoinSgr(out, bold);
     return out;
   }
 
@@ -98,10 +107,10 @@ struct Colours {
       return bgDiffers ? JoinSgr(out, bg[static_cast<size_t>(b)]) : out;
     }
     // Bold and reverse are turned off only by a reset.
-    if ((Bright(from) && !Bright(to)) || (kind == 0 && Reversed(from) && !Reversed(to)))
+    if ((Bold(from) && !Bold(to)) || (kind == 0 && Reversed(from) && !Reversed(to)))
       return Full(to);
     std::string out;
-    if (Bright(to) && !Bright(from)) out = bold;
+    if (Bold(to) && !Bold(from)) out = bold;
     if (kind == 8) {
       if ((from & 7) != (f & 7)) out = JoinSgr(out, fg[static_cast<size_t>(f & 7)]);
       if (bgDiffers) out = JoinSgr(out, bg[static_cast<size_t>(b)]);
@@ -124,7 +133,13 @@ std::string PaddedParam(const char* name, int a, int b) {
   return Padded(tiparm(cap, a, b));
 }
 
-TerminalCodes CodesFromTerminfo() {
+std::string RepeatProbe() {
+  const char* rep = RawCap("rep");
+  if (rep == nullptr || RawCap("cup") == nullptr) return {};
+  return PaddedParam("cup", 0, 0) + Padded(tiparm(rep, ' ', kRepeatProbeCount)) + "\x1b[6n";
+}
+
+TerminalCodes CodesFromTerminfo(bool repeatWorks, bool utf8) {
   TerminalCodes codes;
   codes.reset = PaddedCap("sgr0");
   codes.hideCursor = PaddedCap("civis");
@@ -144,6 +159,7 @@ TerminalCodes CodesFromTerminfo() {
   colours->reset = codes.reset;
   colours->bold = PaddedCap("bold");
   colours->reverse = PaddedCap("rev");
+  if (colours->reverse.empty()) colours->reverse = PaddedCap("smso");
   if (colours->kind != 0) {
     for (int i = 0; i < 16; ++i) {
       int n = kAnsiColour[i & 7] + (colours->kind == 16 ? (i & 8) : 0);
@@ -158,11 +174,31 @@ TerminalCodes CodesFromTerminfo() {
   // The repeat takes its character as one byte, and terminals repeat a
   // character of several UTF-8 bytes unreliably (tmux not at all): it is
   // used for the printable ASCII characters only.
-  if (const char* rep = RawCap("rep")) {
+  if (const char* rep = RawCap("rep"); rep != nullptr && repeatWorks) {
     std::string form = rep;
     codes.repeat = [form](const std::string& glyph, int times) -> std::string {
       if (glyph.size() != 1 || glyph[0] < 0x20 || glyph[0] == 0x7F) return {};
       return Padded(tiparm(const_cast<char*>(form.c_str()), glyph[0], times));
+    };
+  }
+  if (!utf8) {
+    // acsc pairs a VT100 letter with the terminal's own character for it.
+    std::array<char, 128> acs{};
+    const char* pairs = RawCap("acsc");
+    codes.enterAcs = PaddedCap("smacs");
+    codes.exitAcs = PaddedCap("rmacs");
+    if (pairs != nullptr && !codes.enterAcs.empty() && !codes.exitAcs.empty()) {
+      for (size_t i = 0; pairs[i] != '\0' && pairs[i + 1] != '\0'; i += 2) {
+        auto letter = static_cast<unsigned char>(pairs[i]);
+        auto shown = static_cast<unsigned char>(pairs[i + 1]);
+        if (letter < 128 && shown > 0x20 && shown < 0x7F) acs[letter] = static_cast<char>(shown);
+      }
+    }
+    codes.narrow = [acs](uint8_t ch) {
+      NarrowGlyph g = NarrowGlyphOf(ch);
+      char shown = g.acs != 0 ? acs[static_cast<unsigned char>(g.acs)] : 0;
+      if (shown != 0) return TerminalCodes::NarrowGlyph{std::string(1, shown), true};
+      return TerminalCodes::NarrowGlyph{std::string(1, g.ascii), false};
     };
   }
   return codes;
@@ -191,7 +227,7 @@ const char* TermReason(bool known) {
 bool TerminalTypeUsable(const char** reason) {
   int error = 0;
   TERMINAL* saved = cur_term;
-  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) {
+  if (setupterm(nullptr, STDOUT_FILENO, &error) != 0) {
     *reason = TermReason(false);
     return false;
   }

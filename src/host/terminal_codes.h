@@ -17,9 +17,19 @@ std::string PaddedCap(const char* name);
 std::string PaddedParam(const char* name, int a, int b = 0);
 
 // The codes for the screen writer: addressing, colours (only what changes),
-// the short moves and the repeat of one character where the description
-// declares them.
-TerminalCodes CodesFromTerminfo();
+// the short moves where the description declares them, and the repeat of
+// one character where it declares it and repeatWorks (terminals that claim
+// a description whose optional codes they lack ignore it). Where the
+// terminal takes no UTF-8, the characters go out as ASCII and through the
+// description's alternate character set (acsc, smacs, rmacs).
+TerminalCodes CodesFromTerminfo(bool repeatWorks, bool utf8 = true);
+
+// A test of the description's repeat: the cursor home, kRepeatProbeCount
+// blanks written through it, then a cursor-position query. Empty where the
+// description has no repeat. Where it works the report names column
+// kRepeatProbeCount + 1.
+inline constexpr int kRepeatProbeCount = 5;
+std::string RepeatProbe();
 
 // Whether the terminal named by TERM can run a full-screen program: known,
 // and able to address the cursor. On failure, the reason in a few words.

@@ -29,6 +29,11 @@ class TerminalInput {
   // added to the known ones.
   void Start(int fd);
   void AddSequence(const std::string& bytes, DecodedKey key) { reader_.AddSequence(bytes, key); }
+  void SetBackspace(char byte) { reader_.SetBackspace(byte); }
+  void SetModifiersReported(bool on) { reader_.SetModifiersReported(on); }
+  void SetUtf8(bool on) { reader_.SetUtf8(on); }
+  TerminalReplies TakeReplies() { return reader_.TakeReplies(); }
+  void OweCursorReport() { reader_.OweCursorReport(); }
 
   // Takes in every byte the terminal has sent so far. Returns false when
   // keys had to be dropped because too many were waiting.

@@ -117,7 +117,7 @@ int NextKeyOrClick(pc::MouseDriver* mouse) {
       int item = ItemAt(y / 8, x / 8);
       if (item >= 0) return -1 - item;
     }
-    pc::ThePc().Idle(pc::Pc::kInputWaitTicks);
+    pc::ThePc().Idle(pc::Pc::kUntilInput);
   }
 }
 

@@ -40,6 +40,12 @@ int LockFile(const char* path);
 // a lock on them. Answers how many went.
 int RemoveUnlockedFiles(const std::string& directory, bool (*wanted)(const char* name));
 
+// The work file that a terminating signal takes away with it (the card data
+// file holds the buyer's personal data). An empty path forgets it. The
+// signal handlers call RemoveWorkFileAfterSignal, which only unlinks.
+void SetWorkFile(const std::string& path);
+void RemoveWorkFileAfterSignal();
+
 // 0 when files can be created in the directory with the rights the process
 // really has (a read-only filesystem refuses even root), otherwise the error.
 int DirectoryWriteError(const char* directory);

@@ -26,7 +26,9 @@ DosDate Pc::GetDate() {
 }
 
 void Pc::Idle(uint32_t ticks) {
-  if (platform != nullptr) platform->Pump(*this, TicksToMs(ticks == 0 ? 1 : ticks));
+  if (platform != nullptr)
+    platform->Pump(*this,
+                   ticks == kUntilInput ? Platform::kNoTimeout : TicksToMs(ticks == 0 ? 1 : ticks));
   RunRaisedInterrupts();
 }
 
@@ -65,7 +67,7 @@ uint16_t Pc::ReadKey() {
   // Without a platform no key can ever come: answer 0 instead of hanging.
   while (!KeyWaiting()) {
     if (platform == nullptr) return 0;
-    Idle(kInputWaitTicks);
+    Idle(kUntilInput);
   }
   return keyboard.Pop();
 }

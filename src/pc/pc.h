@@ -72,9 +72,11 @@ class Pc {
   // by default). Every wait of the system goes through here; a wait that
   // knows when it is due sleeps until then instead of waking on every tick.
   void Idle(uint32_t ticks = 1);
-  // A wait for input (keys, mouse) has nothing else to watch, and input
-  // wakes the sleep itself: such a wait looks up once a second at the most.
-  static constexpr uint32_t kInputWaitTicks = 18;
+  // A wait for input (keys, mouse) has nothing else to watch, and input or a
+  // raised interrupt wakes the sleep itself: such a wait sleeps without a
+  // time-out. The tick count is read from the clock, so it is right
+  // whenever it is read, however long the sleep.
+  static constexpr uint32_t kUntilInput = 0xFFFFFFFF;
 
   // Shows the screen and takes in waiting input without sleeping.
   void Poll();

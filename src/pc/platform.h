@@ -20,9 +20,11 @@ class Platform {
   virtual void Stop() {}
 
   // Shows the video buffer (only what changed), moves waiting input into the
-  // BIOS keyboard, and then, when timeoutMs > 0 and no key came in, sleeps
-  // until input arrives, Wake() is called or the time-out passes.
+  // BIOS keyboard, and then, when timeoutMs is not 0 and no key came in,
+  // sleeps until input arrives, Wake() is called or the time-out passes
+  // (kNoTimeout: none, for a wait that only input or an interrupt can end).
   virtual void Pump(Pc& pc, int timeoutMs) = 0;
+  static constexpr int kNoTimeout = -1;
 
   // Called from any thread when an interrupt has been raised, so that a
   // sleeping Pump returns at once.

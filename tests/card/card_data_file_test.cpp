@@ -162,6 +162,17 @@ TEST_F(CardDataFile, BlanksSeparatorsInTheTenAddressFieldsOnlyAndInTheRecordItse
   EXPECT_STREQ(r.emailUser.c_str(), marked);
 }
 
+TEST_F(CardDataFile, ControlCharactersOfTheProductNameStayOutOfTheLine) {
+  pc::Scoped<plov::PublisherInfo> publisher;
+  plov::ThePublisher().productName.Set("Sky\tRift\x1b[2J\a\x7f!");
+  ASSERT_EQ(WriteCardDataFile(path_.c_str()), 0);
+  std::vector<std::string> f = Fields();
+  ASSERT_EQ(f.size(), 28u);
+  EXPECT_EQ(f[0], "Sky Rift[2J!");
+  EXPECT_STREQ(plov::ThePublisher().productName.c_str(), "Sky\tRift\x1b[2J\a\x7f!")
+      << "the screen keeps the name as given";
+}
+
 TEST_F(CardDataFile, WritingAgainReplacesTheEarlierContent) {
   TheRecord().firstName.Set("Someone");
   TheRecord().onlineService.Set("America Online");

@@ -142,6 +142,17 @@ TEST_F(CardTextFile, TypicalCardLineByLine) {
   EXPECT_EQ(Lines(), expected);
 }
 
+TEST_F(CardTextFile, ControlCharactersOfTheProductNameNeverReachTheCard) {
+  pc::Scoped<plov::PublisherInfo> publisher;
+  plov::ThePublisher().productName.Set(
+      "\x1b"
+      "E\tSKY\aRIFT\x0c");
+  ASSERT_EQ(WriteCardTextFile(path_.c_str(), kMarch3rd2001), 0);
+  std::vector<std::string> lines = Lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "    E SKYRIFT");
+}
+
 TEST_F(CardTextFile, LabelsStandInTheirColumnsWhateverTheValues) {
   // Long values and an unfilled record must not move a label or a mark.
   for (bool filled : {false, true}) {

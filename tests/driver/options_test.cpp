@@ -65,9 +65,15 @@ TEST_F(OptionsTest, MissingAndOverlongValuesAreRefused) {
     EXPECT_EQ(Read(c.args, run, &error), plov::OptionsOutcome::kBadArguments);
     EXPECT_EQ(error, c.message);
   }
+  for (std::string dir : {std::string(68, 'd'), std::string(68, 'd') + "/"}) {
+    plov::RunState run;
+    EXPECT_EQ(Read({"-f", dir.c_str()}, run), plov::OptionsOutcome::kRun) << dir;
+    EXPECT_EQ(run.cardDirectory, dir);
+  }
   plov::RunState run;
-  std::string dir68(68, 'd');
-  EXPECT_EQ(Read({"-f", dir68.c_str()}, run), plov::OptionsOutcome::kRun);
+  std::string error;
+  std::string twoSlashes = std::string(68, 'd') + "//";
+  EXPECT_EQ(Read({"-f", twoSlashes.c_str()}, run, &error), plov::OptionsOutcome::kBadArguments);
 }
 
 TEST_F(OptionsTest, UsageEndsTheRunAfterEarlierOptionsActed) {

@@ -14,6 +14,7 @@
 #include "driver/run_state.h"
 #include "kit/kit.h"
 #include "kit/window_stack.h"
+#include "pc/dos_files.h"
 #include "support/fake_platform.h"
 #include "support/temp_dir.h"
 
@@ -146,6 +147,24 @@ TEST_F(ProgramTest, ACopyOfTheSettingsLeftByAKilledRunGoesAtTheNextRun) {
   fake.platform.Type({kL});
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(dir.Listing(), "PLOVCARD.INI");
+}
+
+TEST_F(ProgramTest, CardDataFilesOfKilledRunsGoAtTheNextRunAndNothingElse) {
+  for (const char* name : {"PLOVAA.AAA", "PLOVQZ.XYZ"}) TempDir::WriteBytes(dir.File(name), "Ada");
+  // A live run's file (locked), names that are not the card's, a directory.
+  TempDir::WriteBytes(dir.File("PLOVAA.AAB"), "live");
+  int lock = pc::LockFile(dir.File("PLOVAA.AAB").c_str());
+  ASSERT_GE(lock, 0);
+  for (const char* name : {"PLOVAA.AA", "PLOVaa.aaa", "PLOVAAXAAA", "PLOVAA.AAAA", "XLOVAA.AAA"})
+    TempDir::WriteBytes(dir.File(name), "other");
+  std::filesystem::create_directory(dir.File("PLOVBB.BBB"));
+  std::filesystem::create_symlink(dir.File("PLOVAA.AAB"), dir.File("PLOVCC.CCC"));
+  EXPECT_EQ(plov::RemoveStaleCardDataFiles(dir.path().string()), 2);
+  EXPECT_EQ(dir.Listing(),
+            "PLOVAA.AA PLOVAA.AAAA PLOVAA.AAB PLOVAAXAAA PLOVBB.BBB PLOVCC.CCC PLOVaa.aaa "
+            "XLOVAA.AAA");
+  pc::CloseHandle(lock);
+  EXPECT_EQ(plov::RemoveStaleCardDataFiles(dir.path().string()), 1) << "released, it is stale";
 }
 
 TEST_F(ProgramTest, ACardDirectoryThatCannotBeUsedEndsTheRunBeforeTheScreen) {

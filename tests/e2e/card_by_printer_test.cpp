@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "support/card_process.h"
@@ -68,6 +69,39 @@ TEST(EndToEnd, BypassAtTheMethodChoiceCountsADecline) {
   EXPECT_EQ(TempDir::ReadBytes(dir.File("PLOVCARD.INI")),
             "[STAMP]\r\nname=SKYRIFT\r\ncounts=1 0 1\r\n");
   EXPECT_EQ(dir.Listing(), "PLOVCARD.INI PLOVCARD.TXT");
+}
+
+TEST(EndToEnd, ControlCharactersInTheProductNameStayOutOfTheCardsFiles) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  std::string printed = dir.File("printer.out");
+  {
+    FILE* ini = std::fopen(dir.File("PLOVCARD.INI").c_str(), "wb");
+    ASSERT_NE(ini, nullptr);
+    std::fputs("[STAMP]\r\nname=SKY\tRIFT\x1b[5i\a\r\ncounts=0 0 0\r\n", ini);
+    std::fclose(ini);
+  }
+  TmuxSession tmux(Card(dir.path().string(), "file:" + printed));
+  ASSERT_TRUE(tmux.started());
+  const std::string before = testing_pc::TodayMMDDYY();
+  std::string failure;
+  ASSERT_TRUE(testing_pc::TypeCompleteCard(tmux, &failure)) << failure;
+  std::string data = TempDir::ReadBytes(dir.File("PLOVAA.AAA"));
+  auto expect = [](const std::string& date) {
+    std::string line = testing_pc::ExpectedCardData(date);
+    return "SKY RIFT[5i" + line.substr(line.find('\t'));
+  };
+  std::string expected = expect(before);
+  if (data != expected) expected = expect(testing_pc::TodayMMDDYY());  // past midnight
+  EXPECT_EQ(data, expected);
+  tmux.Send("p");
+  ASSERT_TRUE(tmux.WaitFor("Your registration card has been printed.", 30000)) << tmux.Capture();
+  tmux.Send("Enter");
+  ASSERT_TRUE(tmux.WaitFor("card-exit=0")) << tmux.Capture();
+  std::string text = TempDir::ReadBytes(dir.File("PLOVCARD.TXT"));
+  EXPECT_EQ(text.rfind("\r\n    SKY RIFT[5i\r\n", 0), 0u) << text;
+  for (const std::string& bytes : {text, TempDir::ReadBytes(printed)})
+    for (char c : std::string("\x1b\a\x7f")) EXPECT_EQ(bytes.find(c), std::string::npos) << c;
 }
 
 class CardThroughCups : public testing_pc::CupsQueue {};

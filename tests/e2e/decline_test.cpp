@@ -15,8 +15,9 @@ namespace {
 using testing_pc::TempDir;
 using testing_pc::TmuxSession;
 
+// In a UTF-8 locale, so that the frames and shades are the PC's own.
 std::string CardCommand(const TempDir& dir) {
-  return testing_pc::CardShellCommand(dir.path().string(), {}, "",
+  return testing_pc::CardShellCommand(dir.path().string(), {"LC_ALL=C.UTF-8"}, "",
                                       "printf 'shell line before the card\\n'");
 }
 

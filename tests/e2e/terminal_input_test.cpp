@@ -100,6 +100,62 @@ TEST(TerminalInput, EditingKeysWorkWhateverTermSays) {
   }
 }
 
+// Keypad Enter as tmux sends it (its keypad in application mode whatever the
+// description says) is Enter; Ctrl+J stays Ctrl+Enter.
+TEST(TerminalInput, KeypadEnterIsEnterInTmuxWhateverTermSays) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+  for (const char* term : {"linux", "vt220", "xterm"}) {
+    if (std::system(("infocmp " + std::string(term) + " >/dev/null 2>&1").c_str()) != 0) continue;
+    TempDir dir;
+    TmuxSession tmux(CardCommand(dir, term));
+    ASSERT_TRUE(tmux.WaitFor("Register Later", 20000)) << tmux.Capture();
+    EXPECT_EQ(tmux.Format("#{keypad_flag}"), "1") << term;
+    tmux.Send("KPEnter");
+    ASSERT_TRUE(tmux.WaitFor("First name")) << term << "\n" << tmux.Capture();
+    tmux.SendBytes("ann");
+    tmux.Send("KPEnter");
+    tmux.SendBytes("b");
+    EXPECT_TRUE(tmux.WaitFor("Last name       [B ")) << term << "\n" << tmux.Capture();
+    EXPECT_EQ(tmux.Capture().find("Is this information correct?"), std::string::npos) << term;
+    tmux.Send("C-j");  // Ctrl+Enter ends the form
+    EXPECT_TRUE(tmux.WaitFor("Is this information correct?")) << term << "\n" << tmux.Capture();
+  }
+}
+
+// Backspace is the byte the terminal description names for it (vt100: ^H,
+// xterm: DEL); the other byte deletes the word before the cursor.
+TEST(TerminalInput, BackspaceIsTheByteTheDescriptionNames) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+  struct Case {
+    const char* term;
+    const char* key;
+    const char* field;
+  } cases[] = {
+      {"vt100", "\b", "One Tw"},
+      {"vt100", "\x7f", "One"},
+      {"xterm", "\x7f", "One Tw"},
+      {"xterm", "\b", "One"},
+  };
+  for (const Case& c : cases) {
+    if (std::system(("infocmp " + std::string(c.term) + " >/dev/null 2>&1").c_str()) != 0) continue;
+    TempDir dir;
+    TmuxSession tmux(CardCommand(dir, c.term));
+    ASSERT_TRUE(tmux.WaitFor("Register Later", 20000)) << tmux.Capture();
+    tmux.Send("r", true);
+    ASSERT_TRUE(tmux.WaitFor("First name")) << tmux.Capture();
+    tmux.SendBytes("one two");
+    ASSERT_TRUE(WaitForField(tmux, "One Two")) << FirstNameField(tmux);
+    tmux.SendBytes(c.key);
+    auto shown = [&] {
+      std::string field = FirstNameField(tmux);
+      return field.substr(0, field.find_last_not_of(' ') + 1);
+    };
+    EXPECT_TRUE(testing_pc::WaitUntil([&] { return shown() == c.field; }, 10000, 20))
+        << c.term << " " << testing::PrintToString(std::string(c.key)) << ": "
+        << FirstNameField(tmux);
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "support/card_process.h"
+#include "support/card_typing.h"
 #include "support/temp_dir.h"
 #include "support/tmux_session.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -115,6 +117,48 @@ TEST(TerminalTypes, SignalsEndTheCardByThemselvesAfterTheTerminalIsBack) {
     std::string screen = tmux.Capture();
     EXPECT_EQ(screen.rfind("before\n", 0), 0u) << c.name << "\n" << screen;
     EXPECT_EQ(screen.find("\u2591"), std::string::npos) << "alternate screen left: " << screen;
+  }
+}
+
+// In a dialog the cursor is hidden, or parked in the corner where the
+// description cannot hide it.
+TEST(TerminalTypes, TheCursorIsOutOfTheWayInDialogs) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+  struct Case {
+    const char* term;
+    const char* cursor;
+  } cases[] = {{"vt100", "1 79,24"}, {"vt220", "0"}, {"xterm", "0"}};
+  for (const Case& c : cases) {
+    if (!TerminfoHas(c.term)) continue;
+    TempDir dir;
+    TmuxSession tmux(
+        testing_pc::CardShellCommand(dir.path().string(), {"TERM=" + std::string(c.term)}));
+    ASSERT_TRUE(tmux.WaitFor("Register Later")) << c.term << "\n" << tmux.Capture();
+    std::string want = c.cursor;
+    auto cursor = [&] {
+      return tmux.Format("#{cursor_flag}#{?cursor_flag, #{cursor_x}#,#{cursor_y},}");
+    };
+    EXPECT_TRUE(testing_pc::WaitUntil([&] { return cursor() == want; }, 5000, 20))
+        << c.term << ": " << cursor();
+  }
+}
+
+// A window closed (or the card otherwise signalled) with the forms filled:
+// the card data file with the buyer's personal data goes with the card.
+TEST(TerminalTypes, ASignalWithTheFormsFilledTakesTheCardDataFileAlong) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+  for (const char* sig : {"HUP", "TERM"}) {
+    TempDir dir;
+    TmuxSession tmux(testing_pc::CardShellCommand(dir.path().string()));
+    ASSERT_TRUE(tmux.started());
+    std::string failure;
+    ASSERT_TRUE(testing_pc::TypeCompleteCard(tmux, &failure)) << failure;
+    ASSERT_NE(TempDir::ReadBytes(dir.File("PLOVAA.AAA")).find("John"), std::string::npos);
+    std::string kill =
+        "pkill -" + std::string(sig) + " -P " + std::to_string(tmux.PanePid()) + " plovcard";
+    ASSERT_EQ(system(kill.c_str()), 0);
+    ASSERT_TRUE(tmux.WaitFor("card-exit=")) << sig << "\n" << tmux.Capture();
+    EXPECT_EQ(dir.Listing(), "PLOVCARD.TXT") << sig << ": the counts stay as a signal leaves them";
   }
 }
 

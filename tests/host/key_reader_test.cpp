@@ -193,6 +193,107 @@ TEST(KeyReader, TerminalDescriptionAddsSequences) {
   EXPECT_EQ(out[1].key.code, 0x4800);
 }
 
+// Backspace is the byte the description's kbs names; the other of ^H and DEL
+// is Ctrl+Backspace. With modifyOtherKeys level 2 every modified key is a
+// report, so a plain capital is Caps Lock, not Shift.
+TEST(KeyReader, BackspaceByteAndReportedModifiersFollowTheTerminal) {
+  struct Case {
+    char kbs;  // 0: the description names none
+    bool reported;
+    const char* bytes;
+    uint16_t code;
+    bool shift;
+    uint8_t flags;
+  } cases[] = {
+      {0, false, "\x7f", 0x0E08, false, 0},
+      {0, false, "\b", 0x0E7F, false, 0},
+      {'\x7f', false, "\x7f", 0x0E08, false, 0},
+      {'\x7f', false, "\b", 0x0E7F, false, 0},
+      {'\b', false, "\b", 0x0E08, false, 0},
+      {'\b', false, "\x7f", 0x0E7F, false, 0},
+      {'\b', false, "\x1b[127;5u", 0x0E7F, false, pc::kCtrl},
+      {'\b', true, "\x1b[27;5;8~", 0x0E7F, false, pc::kCtrl},
+      {0, false, "B", 0x3042, true, 0},
+      {0, true, "B", 0x3042, false, pc::kCapsLock},
+      {0, true, "b", 0x3062, false, 0},
+      {0, true, "\x1b[27;2;66~", 0x3042, true, pc::kLeftShift},
+      {0, true, "\x1b[27;2;64~", 0x0340, true, pc::kLeftShift},
+      {0, true, "\x1b[27;6;66~", 0x3002, true, pc::kLeftShift | pc::kCtrl},
+      {0, true, "\x1b[27;5;98~", 0x3002, false, pc::kCtrl},
+      {0, true, "\x1b[27;3;98~", 0x3000, false, pc::kAlt},
+      {0, true, "\x1b[27;3;49~", 0x7800, false, pc::kAlt},
+      {0, true, "\x1b[27;2;13~", 0x1C0D, true, pc::kLeftShift},
+      {0, true, "\x1b[27;5;9~", 0x9400, false, pc::kCtrl},
+      {0, true, "\x1b[27;3;27~", 0x0100, false, pc::kAlt},
+      {0, true, "\x1b[27;2;32~", 0x3920, true, pc::kLeftShift},
+      {0, true, "\x1b[27;5;32~", 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    KeyReader reader;
+    if (c.kbs != 0) reader.SetBackspace(c.kbs);
+    reader.SetModifiersReported(c.reported);
+    std::vector<InputEvent> out;
+    reader.Feed(c.bytes, std::string(c.bytes).size(), out);
+    reader.Timeout(out);
+    std::string what = testing::PrintToString(std::string(c.bytes)) + " kbs " +
+                       std::to_string(c.kbs) + (c.reported ? " reported" : "");
+    if (c.code == 0) {
+      EXPECT_TRUE(out.empty()) << what;
+      continue;
+    }
+    ASSERT_EQ(out.size(), 1u) << what;
+    EXPECT_EQ(out[0].key.code, c.code) << what;
+    EXPECT_EQ(out[0].key.shift, c.shift) << what;
+    if (out[0].key.modsKnown)
+      EXPECT_EQ(out[0].key.flags, c.flags) << what;
+    else
+      EXPECT_EQ(c.flags, 0) << what;
+  }
+}
+
+TEST(KeyReader, ATerminalWithoutUtf8SendsOneByteACharacter) {
+  KeyReader reader;
+  reader.SetUtf8(false);
+  std::vector<InputEvent> out;
+  reader.Feed("\xe9\xc3\xe4", 3, out);  // Latin-1 é, Ã (no PC character), ä
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].key.code, 0x0082);
+  EXPECT_EQ(out[1].key.code, 0x0084);
+  EXPECT_FALSE(reader.Pending());
+}
+
+// Answers to the start-up query that come late, among the keys, are no keys
+// but are told to the terminal.
+TEST(KeyReader, LateAnswersAreToldNotTyped) {
+  struct Case {
+    const char* bytes;
+    bool kitty;
+    int kind;
+  } cases[] = {{"a\x1b[?0u\x1b[>1;4000;26c\x1b[?62;cb", true, 1},
+               {"a\x1b[>41;379;0c\x1b[?64;1;2cb", false, 41},
+               {"a\x1b[?1;2cb", false, -1}};
+  for (const Case& c : cases) {
+    KeyReader reader;
+    std::vector<InputEvent> out;
+    reader.Feed(c.bytes, std::string(c.bytes).size(), out);
+    ASSERT_EQ(out.size(), 2u) << c.bytes + 1;
+    EXPECT_EQ(out[1].key.code, 0x3062);
+    host::TerminalReplies replies = reader.TakeReplies();
+    EXPECT_EQ(replies.kitty, c.kitty) << c.bytes + 1;
+    EXPECT_EQ(replies.kind, c.kind) << c.bytes + 1;
+    EXPECT_EQ(reader.TakeReplies().kind, -1) << "told once";
+  }
+  // A cursor report owed to the query is no key; the next one is Shift+F3.
+  KeyReader reader;
+  reader.OweCursorReport();
+  std::vector<InputEvent> out;
+  reader.Feed("a\x1b[1;6Rb", 9, out);
+  EXPECT_TRUE(reader.TakeReplies().kitty == false && out.size() == 2u);
+  reader.Feed("\x1b[1;2R", 6, out);
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[2].key.code, 0x5600);
+}
+
 TEST(KeyReader, NoInputCanCrashIt) {
   KeyReader reader;
   std::vector<InputEvent> out;

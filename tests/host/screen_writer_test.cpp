@@ -37,6 +37,28 @@ TEST(ScreenWriter, FirstUpdateSendsEveryCellOnce) {
   EXPECT_EQ(writer.Update(video), "") << "nothing changed, nothing sent";
 }
 
+TEST(ScreenWriter, ACursorThatCannotBeHiddenIsParkedInTheCorner) {
+  host::TerminalCodes codes = FakeCodes();
+  codes.hideCursor.clear();
+  codes.showCursor.clear();
+  host::ScreenWriter writer(codes);
+  pc::VideoBuffer video;
+  video.Clear({' ', 0x1B});
+  video.cursorRow = 9;
+  video.cursorCol = 22;
+  video.cursorVisible = false;
+  std::string out = writer.Update(video);
+  EXPECT_EQ(out.substr(out.size() - 7), "<24,79>") << "parked after the full screen";
+  video.Set(3, 4, {'x', 0x1B});
+  EXPECT_EQ(writer.Update(video), "<3,4>x<24,79>") << "back to the corner after a change";
+  video.cursorVisible = true;
+  EXPECT_EQ(writer.Update(video), "<9,22>") << "shown again where it stands";
+  writer.Resize(20, 60);
+  video.cursorVisible = false;
+  out = writer.Update(video);
+  EXPECT_EQ(out.substr(out.size() - 7), "<19,59>") << "the corner of a smaller terminal";
+}
+
 TEST(ScreenWriter, SendsOnlyWhatChangedWithTheFewestCodes) {
   host::ScreenWriter writer(FakeCodes());
   pc::VideoBuffer video;

@@ -38,8 +38,10 @@ VtModel::Cell Expected(const pc::Cell& cell, int colours) {
     e.bg = kAnsi[b];
     e.bold = (f & 8) != 0;
   } else {
-    e.bold = (f & 8) != 0;
-    e.reverse = b != 0;
+    // Black and blue backgrounds plain, the others reversed, the coloured
+    // ones among them bold too.
+    e.reverse = b >= 2;
+    e.bold = (f & 8) != 0 || (b >= 2 && b != 7);
   }
   return e;
 }
@@ -127,7 +129,7 @@ TEST_P(TerminalCodesTest, EveryScreenReadsRightWithoutPaddingText) {
   int colours = tigetnum(const_cast<char*>("colors"));
   char* setaf = tigetstr(const_cast<char*>("setaf"));
   if (setaf == nullptr || setaf == reinterpret_cast<char*>(-1) || colours < 8) colours = 0;
-  host::ScreenWriter writer(host::CodesFromTerminfo());
+  host::ScreenWriter writer(host::CodesFromTerminfo(true));
   VtModel model;
   int shown = 0;
   for (const pc::VideoBuffer& video : Screens()) {
@@ -169,7 +171,9 @@ TEST(TerminalCodes, RepeatAndShortColourChangesWhereTheEntryHasThem) {
   int error = 0;
   if (setupterm(const_cast<char*>("xterm-256color"), STDERR_FILENO, &error) != OK)
     GTEST_SKIP() << "xterm-256color is not installed";
-  host::TerminalCodes codes = host::CodesFromTerminfo();
+  EXPECT_FALSE(host::CodesFromTerminfo(false).repeat) << "used only where it was seen to work";
+  EXPECT_EQ(host::RepeatProbe(), "\x1b[1;1H \x1b[4b\x1b[6n");
+  host::TerminalCodes codes = host::CodesFromTerminfo(true);
   ASSERT_TRUE(codes.repeat);
   EXPECT_EQ(codes.repeat(" ", 21), " \x1b[20b");
   EXPECT_EQ(codes.repeat("\xE2\x96\x91", 23), "") << "UTF-8 glyphs are not repeated";
@@ -180,11 +184,96 @@ TEST(TerminalCodes, RepeatAndShortColourChangesWhereTheEntryHasThem) {
   del_curterm(cur_term);
   cur_term = nullptr;
   ASSERT_EQ(setupterm(const_cast<char*>("xterm"), STDERR_FILENO, &error), OK);
-  codes = host::CodesFromTerminfo();
+  codes = host::CodesFromTerminfo(true);
   EXPECT_EQ(codes.change(0x74, 0x1E), "\x1b[1;33;44m") << "bold added, no reset";
   EXPECT_EQ(codes.change(0x1E, 0x74), "\x1b(B\x1b[0;31;47m") << "bold off needs the reset";
   del_curterm(cur_term);
   cur_term = nullptr;
+}
+
+// On a terminal without colours every highlight of the card stands out from
+// what it moves over: reversed on the card's blue, bold on a pick list's
+// white.
+TEST(TerminalCodes, HighlightsStandOutWithoutColours) {
+  struct Pair {
+    const char* what;
+    uint8_t highlight, around;
+    bool byReverse;  // else by bold
+  } pairs[] = {{"the selected choice", 0x74, 0x1E, true},
+               {"the field being edited", 0x71, 0x1E, true},
+               {"a pick list's bar", 0x34, 0x74, false},
+               {"a dialog on the background", 0x74, 0x1B, true}};
+  for (const char* term : {"vt100", "vt220"}) {
+    int error = 0;
+    if (setupterm(const_cast<char*>(term), STDERR_FILENO, &error) != OK) continue;
+    host::TerminalCodes codes = host::CodesFromTerminfo(false);
+    for (const Pair& p : pairs) {
+      VtModel model;
+      model.Feed(codes.colours(p.highlight) + "a" + codes.change(p.highlight, p.around) + "b");
+      ASSERT_TRUE(model.unknown.empty()) << term << ": " << model.unknown.front();
+      const VtModel::Cell &a = model.cells[0][0], &b = model.cells[0][1];
+      if (p.byReverse) {
+        EXPECT_TRUE(a.reverse && !b.reverse) << term << ": " << p.what;
+      } else {
+        EXPECT_TRUE(a.bold && !b.bold) << term << ": " << p.what;
+      }
+    }
+    del_curterm(cur_term);
+    cur_term = nullptr;
+  }
+}
+
+// A terminal that takes no UTF-8 gets nothing above 7Fh: lines, corners and
+// shades through the description's alternate set, the rest as ASCII.
+TEST(TerminalCodes, WithoutUtf8OnlyAsciiAndTheAlternateSetGoOut) {
+  struct Case {
+    const char* term;
+    bool hasAcs;
+  } cases[] = {{"xterm", true}, {"vt100", true}, {"linux", true}, {"dumb", false}};
+  for (const Case& c : cases) {
+    int error = 0;
+    if (setupterm(const_cast<char*>(c.term), STDERR_FILENO, &error) != OK) continue;
+    host::TerminalCodes codes = host::CodesFromTerminfo(false, false);
+    ASSERT_TRUE(codes.narrow) << c.term;
+    struct Glyph {
+      uint8_t ch;
+      const char* acs;  // the VT100 letter where the set has it
+      const char* ascii;
+    } glyphs[] = {{0xC9, "l", "+"},     {0xCD, "q", "="},    {0xBA, "x", "|"},
+                  {0xB3, "x", "|"},     {0xB0, "a", "."},    {0xC4, "q", "-"},
+                  {0x82, nullptr, "e"}, {'A', nullptr, "A"}, {0x00, nullptr, " "},
+                  {0xFF, nullptr, " "}};
+    for (const Glyph& g : glyphs) {
+      host::TerminalCodes::NarrowGlyph got = codes.narrow(g.ch);
+      bool viaAcs = c.hasAcs && g.acs != nullptr;
+      EXPECT_EQ(got.acs, viaAcs) << c.term << " " << int{g.ch};
+      // The standard entries show each letter as itself.
+      EXPECT_EQ(got.bytes, viaAcs ? g.acs : g.ascii) << c.term << " " << int{g.ch};
+    }
+    for (int ch = 0; ch < 256; ++ch) {
+      std::string bytes = codes.narrow(static_cast<uint8_t>(ch)).bytes;
+      ASSERT_EQ(bytes.size(), 1u) << c.term << " " << ch;
+      EXPECT_TRUE(bytes[0] >= 0x20 && bytes[0] < 0x7F) << c.term << " " << ch;
+    }
+    // A screen of boxes and shades: the alternate set switched on and off
+    // around them, no byte above 7Fh.
+    pc::VideoBuffer video;
+    for (int col = 0; col < 80; ++col) video.Set(0, col, {0xB0, 0x17});
+    video.Set(1, 0, {0xC9, 0x1F});
+    video.Set(1, 1, {'A', 0x1F});
+    host::ScreenWriter writer(codes);
+    std::string bytes = writer.Update(video) + writer.Finish();
+    for (char b : bytes) ASSERT_LT(static_cast<unsigned char>(b), 0x80) << c.term;
+    if (c.hasAcs) {
+      std::string on = host::PaddedCap("smacs"), off = host::PaddedCap("rmacs");
+      size_t a = bytes.find(on), line = bytes.find(on + "l");
+      EXPECT_NE(a, std::string::npos) << c.term;
+      EXPECT_NE(line, std::string::npos) << c.term;
+      EXPECT_NE(bytes.find(off + "A", line), std::string::npos) << c.term;
+    }
+    del_curterm(cur_term);
+    cur_term = nullptr;
+  }
 }
 
 }  // namespace

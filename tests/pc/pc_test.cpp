@@ -73,13 +73,17 @@ TEST(Pc, ReadKeyIdlesUntilAScriptedKeyArrives) {
   EXPECT_FALSE(fake.pc.KeyWaiting());
 }
 
-TEST(Pc, AKeyWaitSleepsASecondAtATimeOtherWaitsATick) {
+TEST(Pc, AKeyWaitSleepsUntilInputOtherWaitsTheirTicks) {
   testing_pc::FakePc fake;
   fake.pc.Idle();
   EXPECT_EQ(fake.platform.longestSleepMs, 55) << "one tick, rounded up";
+  fake.pc.Idle(18);
+  EXPECT_EQ(fake.platform.longestSleepMs, 989) << "18 ticks";
+  EXPECT_FALSE(fake.platform.sleptUntilInput);
   fake.platform.Type({0x1C0D});
   fake.pc.ReadKey();
-  EXPECT_EQ(fake.platform.longestSleepMs, 989) << "18 ticks";
+  EXPECT_TRUE(fake.platform.sleptUntilInput) << "no time-out while only a key is awaited";
+  EXPECT_EQ(fake.platform.longestSleepMs, 989);
 }
 
 TEST(Pc, ScopedPcRestoresThePreviousOne) {

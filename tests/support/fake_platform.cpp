@@ -13,7 +13,8 @@ void FakePlatform::Pump(pc::Pc& pc, int timeoutMs) {
   ++pumps;
   // Scripted keys come only while the program waits (idle), as typing does;
   // a poll alone never brings one, so FlushKeys cannot swallow them.
-  if (timeoutMs <= 0) return;
+  if (timeoutMs == 0) return;
+  if (timeoutMs == kNoTimeout) sleptUntilInput = true;
   if (timeoutMs > longestSleepMs) longestSleepMs = timeoutMs;
   if (!pc.keyboard.Waiting() && !script_.empty()) {
     pc.keyboard.shiftFlags = script_.front().shift;

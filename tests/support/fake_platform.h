@@ -37,7 +37,8 @@ class FakePlatform : public pc::Platform {
   int pumps = 0;
   int beeps = 0;
   int idles = 0;
-  int longestSleepMs = 0;  // the longest sleep an idle allowed
+  int longestSleepMs = 0;        // the longest sleep with a time-out an idle allowed
+  bool sleptUntilInput = false;  // an idle slept with no time-out
   // Safety net for tests: after this many idles with nothing left to type,
   // Escape is typed so that a test that waits wrongly ends instead of hanging.
   int idleLimit = 1000000;
