@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "codec/cp437.h"
+#include "pc/key_codes.h"
 
 namespace {
+
+namespace key = pc::key;
 
 using host::DecodeKey;
 
@@ -18,20 +21,20 @@ struct KeyCase {
 
 TEST(KeyDecoder, TerminalCharactersBecomeBiosCodes) {
   const KeyCase cases[] = {
-      {"Escape", 27, false, 0x011B, false},
-      {"Enter", 13, false, 0x1C0D, false},
-      {"Ctrl+J is Ctrl+Enter", 10, false, 0x1C0A, false},
-      {"Tab", 9, false, 0x0F09, false},
-      {"Backspace (DEL)", 127, false, 0x0E08, false},
-      {"^H is Ctrl+Backspace", 8, false, 0x0E7F, false},
+      {"Escape", 27, false, key::kEscape, false},
+      {"Enter", 13, false, key::kEnter, false},
+      {"Ctrl+J is Ctrl+Enter", 10, false, key::kCtrlEnter, false},
+      {"Tab", 9, false, key::kTab, false},
+      {"Backspace (DEL)", 127, false, key::kBackspace, false},
+      {"^H is Ctrl+Backspace", 8, false, key::kCtrlBackspace, false},
       {"a", 'a', false, 0x1E61, false},
       {"A is shifted", 'A', false, 0x1E41, true},
       {"Ctrl+A", 1, false, 0x1E01, false},
-      {"Ctrl+U", 21, false, 0x1615, false},
-      {"Ctrl+Y", 25, false, 0x1519, false},
+      {"Ctrl+U", 21, false, key::kCtrlU, false},
+      {"Ctrl+Y", 25, false, key::kCtrlY, false},
       {"Alt+A", 'a', true, 0x1E00, false},
       {"Alt+1", '1', true, 0x7800, false},
-      {"Space", ' ', false, 0x3920, false},
+      {"Space", ' ', false, key::kSpace, false},
       {"0", '0', false, 0x0B30, false},
       {"@ is shifted 2", '@', false, 0x0340, true},
       {"? is shifted /", '?', false, 0x353F, true},

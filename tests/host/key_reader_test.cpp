@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "host/terminal_input.h"
+#include "pc/key_codes.h"
 #include "pc/pc.h"
 
 namespace {
+
+namespace key = pc::key;
 
 using host::InputEvent;
 using host::KeyReader;
@@ -36,29 +39,29 @@ struct SequenceCase {
 TEST(KeyReader, EveryCommonEncodingGivesItsBiosCode) {
   const SequenceCase cases[] = {
       // Cursor keys, normal and application mode.
-      {"\x1b[A", {0x4800}},
-      {"\x1b[B", {0x5000}},
-      {"\x1b[C", {0x4D00}},
-      {"\x1b[D", {0x4B00}},
-      {"\x1bOA", {0x4800}},
-      {"\x1bOB", {0x5000}},
-      {"\x1bOC", {0x4D00}},
-      {"\x1bOD", {0x4B00}},
+      {"\x1b[A", {key::kUp}},
+      {"\x1b[B", {key::kDown}},
+      {"\x1b[C", {key::kRight}},
+      {"\x1b[D", {key::kLeft}},
+      {"\x1bOA", {key::kUp}},
+      {"\x1bOB", {key::kDown}},
+      {"\x1bOC", {key::kRight}},
+      {"\x1bOD", {key::kLeft}},
       // Home and End in all their forms; the other editing keys.
-      {"\x1b[H", {0x4700}},
-      {"\x1bOH", {0x4700}},
-      {"\x1b[1~", {0x4700}},
-      {"\x1b[7~", {0x4700}},
-      {"\x1b[F", {0x4F00}},
-      {"\x1bOF", {0x4F00}},
-      {"\x1b[4~", {0x4F00}},
-      {"\x1b[8~", {0x4F00}},
-      {"\x1b[2~", {0x5200}},
-      {"\x1b[3~", {0x5300}},
-      {"\x1b[5~", {0x4900}},
-      {"\x1b[6~", {0x5100}},
+      {"\x1b[H", {key::kHome}},
+      {"\x1bOH", {key::kHome}},
+      {"\x1b[1~", {key::kHome}},
+      {"\x1b[7~", {key::kHome}},
+      {"\x1b[F", {key::kEnd}},
+      {"\x1bOF", {key::kEnd}},
+      {"\x1b[4~", {key::kEnd}},
+      {"\x1b[8~", {key::kEnd}},
+      {"\x1b[2~", {key::kInsert}},
+      {"\x1b[3~", {key::kDelete}},
+      {"\x1b[5~", {key::kPgUp}},
+      {"\x1b[6~", {key::kPgDn}},
       // The keypad in application mode.
-      {"\x1bOM", {0xE00D}},
+      {"\x1bOM", {key::kPadEnter}},
       {"\x1bOp", {0x5230}},
       {"\x1bOq", {0x4F31}},
       {"\x1bOu", {0x4C35}},
@@ -69,34 +72,34 @@ TEST(KeyReader, EveryCommonEncodingGivesItsBiosCode) {
       {"\x1bOj", {0x372A}},
       {"\x1bOo", {0xE02F}},
       // F1-F4 in the three forms, F5-F12 with their gaps.
-      {"\x1bOP", {0x3B00}},
-      {"\x1bOS", {0x3E00}},
-      {"\x1b[11~", {0x3B00}},
-      {"\x1b[14~", {0x3E00}},
-      {"\x1b[[A", {0x3B00}},
-      {"\x1b[[D", {0x3E00}},
-      {"\x1b[[E", {0x3F00}},
-      {"\x1b[15~", {0x3F00}},
-      {"\x1b[17~", {0x4000}},
-      {"\x1b[18~", {0x4100}},
-      {"\x1b[19~", {0x4200}},
-      {"\x1b[20~", {0x4300}},
-      {"\x1b[21~", {0x4400}},
-      {"\x1b[23~", {0x8500}},
-      {"\x1b[24~", {0x8600}},
+      {"\x1bOP", {key::kF1}},
+      {"\x1bOS", {key::kF4}},
+      {"\x1b[11~", {key::kF1}},
+      {"\x1b[14~", {key::kF4}},
+      {"\x1b[[A", {key::kF1}},
+      {"\x1b[[D", {key::kF4}},
+      {"\x1b[[E", {key::kF5}},
+      {"\x1b[15~", {key::kF5}},
+      {"\x1b[17~", {key::kF6}},
+      {"\x1b[18~", {key::kF7}},
+      {"\x1b[19~", {key::kF8}},
+      {"\x1b[20~", {key::kF9}},
+      {"\x1b[21~", {key::kF10}},
+      {"\x1b[23~", {key::kF11}},
+      {"\x1b[24~", {key::kF12}},
       {"\x1b[16~", {}},
       {"\x1b[22~", {}},
       // xterm's modifier forms.
-      {"\x1b[1;2A", {0x4800}, true},
-      {"\x1b[1;5A", {0x8D00}},
+      {"\x1b[1;2A", {key::kUp}, true},
+      {"\x1b[1;5A", {key::kCtrlUp}},
       {"\x1b[1;3A", {0x9800}},
-      {"\x1b[1;5D", {0x7300}},
-      {"\x1b[1;5C", {0x7400}},
-      {"\x1b[1;5H", {0x7700}},
-      {"\x1b[1;5F", {0x7500}},
-      {"\x1b[1;2F", {0x4F00}, true},
+      {"\x1b[1;5D", {key::kCtrlLeft}},
+      {"\x1b[1;5C", {key::kCtrlRight}},
+      {"\x1b[1;5H", {key::kCtrlHome}},
+      {"\x1b[1;5F", {key::kCtrlEnd}},
+      {"\x1b[1;2F", {key::kEnd}, true},
       {"\x1b[3;5~", {0x9300}},
-      {"\x1b[3;2~", {0x5300}, true},
+      {"\x1b[3;2~", {key::kDelete}, true},
       {"\x1b[5;5~", {0x8400}},
       {"\x1b[6;3~", {0xA100}},
       {"\x1b[1;2P", {0x5400}, true},
@@ -104,13 +107,13 @@ TEST(KeyReader, EveryCommonEncodingGivesItsBiosCode) {
       {"\x1b[15;3~", {0x6C00}},
       {"\x1b[24;2~", {0x8800}, true},
       {"\x1bO2P", {0x5400}, true},
-      {"\x1b[Z", {0x0F00}, true},
+      {"\x1b[Z", {key::kShiftTab}, true},
       // kitty key reports: Shift, Ctrl, Alt and Caps Lock apart.
-      {"\x1b[13;5u", {0x1C0A}},
-      {"\x1b[13u", {0x1C0D}},
-      {"\x1b[27u", {0x011B}},
-      {"\x1b[9;2u", {0x0F00}, true},
-      {"\x1b[127u", {0x0E08}},
+      {"\x1b[13;5u", {key::kCtrlEnter}},
+      {"\x1b[13u", {key::kEnter}},
+      {"\x1b[27u", {key::kEscape}},
+      {"\x1b[9;2u", {key::kShiftTab}, true},
+      {"\x1b[127u", {key::kBackspace}},
       {"\x1b[97;5u", {0x1E01}},
       {"\x1b[97;3u", {0x1E00}},
       {"\x1b[98;65u", {0x3042}},
@@ -120,14 +123,14 @@ TEST(KeyReader, EveryCommonEncodingGivesItsBiosCode) {
       {"\x1b[98;65;66u", {0x3042}},
       {"\x1b[97:65;2;65u", {0x1E41}, true},
       {"\x1b[97;5:3u", {}},
-      {"\x1b[57414u", {0xE00D}},
+      {"\x1b[57414u", {key::kPadEnter}},
       {"\x1b[57400u", {0x4F31}},
-      {"\x1b[57419;5u", {0x8D00}},
+      {"\x1b[57419;5u", {key::kCtrlUp}},
       {"\x1b[57441;2u", {}},
       {"\x1b[233u", {0x0082}},
       // xterm's modifyOtherKeys.
-      {"\x1b[27;5;13~", {0x1C0A}},
-      {"\x1b[27;2;9~", {0x0F00}, true},
+      {"\x1b[27;5;13~", {key::kCtrlEnter}},
+      {"\x1b[27;2;9~", {key::kShiftTab}, true},
       {"\x1b[27;5;97~", {0x1E01}},
       {"\x1b[27;3;97~", {0x1E00}},
       // Alt+letter; Escape O completing nothing; a lone Escape.
@@ -138,12 +141,12 @@ TEST(KeyReader, EveryCommonEncodingGivesItsBiosCode) {
       {"\x1bO", {0x1800}},
       {"\x1bOz", {0x1800, 0x2C7A}},
       {"\x1bO!", {0x1800, 0x0221}, true},
-      {"\x1b", {0x011B}},
-      {"\x1b\x1b[A", {0x011B, 0x4800}},
+      {"\x1b", {key::kEscape}},
+      {"\x1b\x1b[A", {key::kEscape, key::kUp}},
       // Plain typing, UTF-8, and noise that is no key.
       {"aB", {0x1E61, 0x3042}, true},
       {"\xc3\xa9", {0x0082}},
-      {"\r", {0x1C0D}},
+      {"\r", {key::kEnter}},
       {"\x1b[?1;2c", {}},
       {"\x1b[200~", {}},
       {"\x1b[<0;5;3M", {}},
@@ -169,8 +172,8 @@ TEST(KeyReader, SequencesSplitAcrossReadsWaitForTheirRest) {
   for (char c : bytes) reader.Feed(&c, 1, out);
   EXPECT_FALSE(reader.Pending());
   ASSERT_EQ(out.size(), 4u);
-  EXPECT_EQ(out[1].key.code, 0x7300);
-  EXPECT_EQ(out[2].key.code, 0xE00D);
+  EXPECT_EQ(out[1].key.code, key::kCtrlLeft);
+  EXPECT_EQ(out[2].key.code, key::kPadEnter);
   EXPECT_EQ(out[3].key.code, 0x0082);
 
   out.clear();
@@ -178,19 +181,19 @@ TEST(KeyReader, SequencesSplitAcrossReadsWaitForTheirRest) {
   EXPECT_TRUE(out.empty() && reader.Pending());
   reader.Timeout(out);
   ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(out[0].key.code, 0x011B);
+  EXPECT_EQ(out[0].key.code, key::kEscape);
 }
 
 TEST(KeyReader, TerminalDescriptionAddsSequences) {
   KeyReader reader;
   host::DecodedKey f1;
-  f1.code = 0x3B00;
+  f1.code = key::kF1;
   reader.AddSequence("\x1b[M~", f1);  // some description's own idea
   std::vector<InputEvent> out;
   reader.Feed("\x1b[M~\x1b[A", 7, out);
   ASSERT_EQ(out.size(), 2u);
-  EXPECT_EQ(out[0].key.code, 0x3B00);
-  EXPECT_EQ(out[1].key.code, 0x4800);
+  EXPECT_EQ(out[0].key.code, key::kF1);
+  EXPECT_EQ(out[1].key.code, key::kUp);
 }
 
 // Backspace is the byte the description's kbs names; the other of ^H and DEL
@@ -205,14 +208,14 @@ TEST(KeyReader, BackspaceByteAndReportedModifiersFollowTheTerminal) {
     bool shift;
     uint8_t flags;
   } cases[] = {
-      {0, false, "\x7f", 0x0E08, false, 0},
-      {0, false, "\b", 0x0E7F, false, 0},
-      {'\x7f', false, "\x7f", 0x0E08, false, 0},
-      {'\x7f', false, "\b", 0x0E7F, false, 0},
-      {'\b', false, "\b", 0x0E08, false, 0},
-      {'\b', false, "\x7f", 0x0E7F, false, 0},
-      {'\b', false, "\x1b[127;5u", 0x0E7F, false, pc::kCtrl},
-      {'\b', true, "\x1b[27;5;8~", 0x0E7F, false, pc::kCtrl},
+      {0, false, "\x7f", key::kBackspace, false, 0},
+      {0, false, "\b", key::kCtrlBackspace, false, 0},
+      {'\x7f', false, "\x7f", key::kBackspace, false, 0},
+      {'\x7f', false, "\b", key::kCtrlBackspace, false, 0},
+      {'\b', false, "\b", key::kBackspace, false, 0},
+      {'\b', false, "\x7f", key::kCtrlBackspace, false, 0},
+      {'\b', false, "\x1b[127;5u", key::kCtrlBackspace, false, pc::kCtrl},
+      {'\b', true, "\x1b[27;5;8~", key::kCtrlBackspace, false, pc::kCtrl},
       {0, false, "B", 0x3042, true, 0},
       {0, true, "B", 0x3042, false, pc::kCapsLock},
       {0, true, "b", 0x3062, false, 0},
@@ -222,10 +225,10 @@ TEST(KeyReader, BackspaceByteAndReportedModifiersFollowTheTerminal) {
       {0, true, "\x1b[27;5;98~", 0x3002, false, pc::kCtrl},
       {0, true, "\x1b[27;3;98~", 0x3000, false, pc::kAlt},
       {0, true, "\x1b[27;3;49~", 0x7800, false, pc::kAlt},
-      {0, true, "\x1b[27;2;13~", 0x1C0D, true, pc::kLeftShift},
-      {0, true, "\x1b[27;5;9~", 0x9400, false, pc::kCtrl},
-      {0, true, "\x1b[27;3;27~", 0x0100, false, pc::kAlt},
-      {0, true, "\x1b[27;2;32~", 0x3920, true, pc::kLeftShift},
+      {0, true, "\x1b[27;2;13~", key::kEnter, true, pc::kLeftShift},
+      {0, true, "\x1b[27;5;9~", key::kCtrlTab, false, pc::kCtrl},
+      {0, true, "\x1b[27;3;27~", key::kAltEscape, false, pc::kAlt},
+      {0, true, "\x1b[27;2;32~", key::kSpace, true, pc::kLeftShift},
       {0, true, "\x1b[27;5;32~", 0, false, 0},
   };
   for (const Case& c : cases) {
