@@ -16,170 +16,16 @@
 #include <cstring>
 #include <string>
 
-#include "codec/cp437.h"
 #include "host/input_modes.h"
 #include "host/terminal_codes.h"
+#include "host/terminal_keys.h"
 #include "host/terminal_query.h"
-#include "pc/dos_files.h"
-#include "pc/key_codes.h"
+#include "host/terminal_rescue.h"
 #include "pc/pc.h"
 
 namespace host {
 
 namespace {
-
-// What a fatal signal needs to give the terminal back: captured at start so
-// the handler only calls write() and tcsetattr().
-struct RescueState {
-  bool armed = false;
-  const char* keyModesOff = "";  // the code that undoes the key mode pushed
-  termios saved{};
-  char text[256] = {};
-  size_t length = 0;
-};
-RescueState rescue;
-
-void AppendCap(const char* name) {
-  std::string cap = PaddedCap(name);
-  if (rescue.length + cap.size() >= sizeof rescue.text) return;
-  std::memcpy(rescue.text + rescue.length, cap.data(), cap.size());
-  rescue.length += cap.size();
-}
-
-// Signals that end the card: the terminal is given back, then the signal's
-// own default action ends the process, so that the parent sees the signal.
-constexpr int kRescueSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT};
-
-void AppendText(const char* text) {
-  size_t n = std::strlen(text);
-  if (rescue.length + n >= sizeof rescue.text) return;
-  std::memcpy(rescue.text + rescue.length, text, n);
-  rescue.length += n;
-}
-
-extern "C" void RescueTerminal(int sig) {
-  pc::RemoveWorkFileAfterSignal();
-  if (rescue.armed) {
-    ssize_t ignored = write(STDOUT_FILENO, rescue.text, rescue.length);
-    (void)ignored;
-    tcsetattr(STDIN_FILENO, TCSANOW, &rescue.saved);
-    rescue.armed = false;
-  }
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
-
-// The interrupt and quit signals are the PC's Ctrl-C and Ctrl-Break. While
-// the vector holds the host's own handler, which ends the card, the signal
-// ends the card at once from here, as any other; when the system has put a
-// handler of its own on the vector, the break is raised and that handler runs
-// on the main line at its next idle, which the wake-up brings about at once.
-void EndByInterrupt() {
-  RescueTerminal(SIGINT);
-}
-void EndByQuit() {
-  RescueTerminal(SIGQUIT);
-}
-volatile sig_atomic_t breakWakeFd = -1;
-
-extern "C" void RaiseBreak(int sig) {
-  const uint8_t number = sig == SIGINT ? pc::kCtrlCVector : pc::kCtrlBreakVector;
-  const pc::Vector ending = sig == SIGINT ? EndByInterrupt : EndByQuit;
-  pc::Pc& machine = pc::ThePc();
-  const pc::Vector handler = machine.GetVector(number);
-  if (handler == nullptr || handler == ending) {
-    RescueTerminal(sig);
-    return;
-  }
-  machine.RaiseInterrupt(number);
-  if (breakWakeFd >= 0) {
-    uint64_t one = 1;
-    ssize_t ignored = write(breakWakeFd, &one, sizeof one);
-    (void)ignored;
-  }
-}
-
-// Descriptions without a code for the keypad's application mode (linux,
-// vt220) still stand for terminals that have one (tmux, screen): without
-// it, keypad Enter arrives as a line feed, which is Ctrl+Enter.
-constexpr char kKeypadApplication[] = "\x1b=";
-constexpr char kKeypadNumeric[] = "\x1b>";
-
-bool KeypadByHand() {
-  return PaddedCap("smkx").empty();
-}
-
-void ArmRescue() {
-  rescue.armed = false;
-  rescue.length = 0;
-  AppendCap("rmacs");
-  AppendCap("sgr0");
-  AppendCap("cnorm");
-  AppendText(kMouseOff);
-  AppendText(rescue.keyModesOff);
-  AppendCap("rmkx");
-  if (KeypadByHand()) AppendText(kKeypadNumeric);
-  AppendCap("rmcup");
-  rescue.armed = true;
-  struct sigaction sa {};
-  sa.sa_handler = RescueTerminal;
-  sigemptyset(&sa.sa_mask);
-  for (int sig : kRescueSignals) sigaction(sig, &sa, nullptr);
-  sa.sa_handler = RaiseBreak;
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGQUIT, &sa, nullptr);
-  pc::Pc& machine = pc::ThePc();
-  if (machine.GetVector(pc::kCtrlCVector) == nullptr)
-    machine.SetVector(pc::kCtrlCVector, EndByInterrupt);
-  if (machine.GetVector(pc::kCtrlBreakVector) == nullptr)
-    machine.SetVector(pc::kCtrlBreakVector, EndByQuit);
-}
-
-void DisarmRescue() {
-  rescue.armed = false;
-  for (int sig : kRescueSignals) signal(sig, SIG_DFL);
-}
-
-// A window size change, noted by the signal handler and taken up by the
-// next read of input.
-volatile sig_atomic_t resized = 0;
-
-extern "C" void NoteResize(int) {
-  resized = 1;
-}
-
-// Key strings of the terminal description, with the keys they stand for.
-struct NamedKey {
-  const char* capability;
-  uint16_t code;
-  bool shift;
-};
-constexpr NamedKey kNamedKeys[] = {
-    {"kcuu1", pc::key::kUp, false},       {"kcud1", pc::key::kDown, false},
-    {"kcub1", pc::key::kLeft, false},     {"kcuf1", pc::key::kRight, false},
-    {"khome", pc::key::kHome, false},     {"kend", pc::key::kEnd, false},
-    {"kich1", pc::key::kInsert, false},   {"kdch1", pc::key::kDelete, false},
-    {"kpp", pc::key::kPgUp, false},       {"knp", pc::key::kPgDn, false},
-    {"kent", pc::key::kPadEnter, false},  {"kcbt", pc::key::kShiftTab, true},
-    {"kri", pc::key::kUp, true},          {"kind", pc::key::kDown, true},
-    {"kLFT", pc::key::kLeft, true},       {"kRIT", pc::key::kRight, true},
-    {"kHOM", pc::key::kHome, true},       {"kEND", pc::key::kEnd, true},
-    {"kLFT5", pc::key::kCtrlLeft, false}, {"kRIT5", pc::key::kCtrlRight, false},
-    {"kHOM5", pc::key::kCtrlHome, false}, {"kEND5", pc::key::kCtrlEnd, false},
-    {"kUP5", pc::key::kCtrlUp, false},    {"kDN5", pc::key::kCtrlDown, false},
-    {"kf1", pc::key::kF1, false},         {"kf2", pc::key::kF2, false},
-    {"kf3", pc::key::kF3, false},         {"kf4", pc::key::kF4, false},
-    {"kf5", pc::key::kF5, false},         {"kf6", pc::key::kF6, false},
-    {"kf7", pc::key::kF7, false},         {"kf8", pc::key::kF8, false},
-    {"kf9", pc::key::kF9, false},         {"kf10", pc::key::kF10, false},
-    {"kf11", pc::key::kF11, false},       {"kf12", pc::key::kF12, false},
-};
-
-std::string Cap(const char* name) {
-  char* cap = tigetstr(const_cast<char*>(name));
-  if (cap == nullptr || cap == reinterpret_cast<char*>(-1)) return {};
-  return cap;
-}
 
 void WriteAll(const std::string& bytes) {
   size_t done = 0;
@@ -287,7 +133,7 @@ bool Terminal::Start(const char** reason) {
   }
   termios before{};
   tcgetattr(STDIN_FILENO, &before);
-  rescue.saved = before;
+  SetRescueTerminalModes(before);
   ArmRescue();
   // Every key as it is typed, nothing echoed, no signal from the keyboard
   // (Ctrl-C is a key of the PC), no translation of line ends either way.
@@ -303,7 +149,7 @@ bool Terminal::Start(const char** reason) {
   if (!utf8) WriteAll(PaddedCap("enacs"));
   writer_ = std::make_unique<ScreenWriter>(CodesFromTerminfo(repeatWorks, utf8));
   if (!wakeFd_.valid()) wakeFd_.reset(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
-  breakWakeFd = wakeFd_.get();
+  SetBreakWakeFd(wakeFd_.get());
   active_ = true;
   if (activeTerminal == nullptr) std::atexit(StopAtExit);
   activeTerminal = this;
@@ -315,14 +161,14 @@ void Terminal::Stop() {
   active_ = false;
   if (writer_) WriteAll(writer_->Finish());
   mouse_.HidePointer();
-  WriteAll(std::string(kMouseOff) + rescue.keyModesOff + (KeypadByHand() ? kKeypadNumeric : ""));
-  rescue.keyModesOff = "";
+  WriteAll(std::string(kMouseOff) + RescueKeyModesOff() + (KeypadByHand() ? kKeypadNumeric : ""));
+  SetRescueKeyModesOff("");
   writer_.reset();
   WriteAll(PaddedCap("rmkx") + PaddedCap("rmcup"));
-  tcsetattr(STDIN_FILENO, TCSANOW, &rescue.saved);
+  RestoreTerminalModes();
   DisarmRescue();
   ReleaseDescription();
-  breakWakeFd = -1;
+  SetBreakWakeFd(-1);
   activeTerminal = nullptr;
 }
 
@@ -343,7 +189,7 @@ bool Terminal::StartInput(bool utf8) {
   std::string probe = RepeatProbe();
   TerminalAnswers answers = AskTerminal(probe, &received);
   kittyKeys_ = answers.kitty;
-  rescue.keyModesOff = answers.kitty ? kKittyKeysOff : kOtherKeysOff;
+  SetRescueKeyModesOff(answers.kitty ? kKittyKeysOff : kOtherKeysOff);
   ArmRescue();
   WriteAll(answers.kitty ? kKittyKeysOn : kOtherKeysOn);
   if (KeypadByHand()) WriteAll(kKeypadApplication);
@@ -353,20 +199,10 @@ bool Terminal::StartInput(bool utf8) {
   // plain capital there is Caps Lock; elsewhere it may well be Shift.
   input_.SetModifiersReported(!answers.kitty && answers.kind == kXtermKind);
   input_.SetUtf8(utf8);
-  for (const NamedKey& named : kNamedKeys) {
-    std::string bytes = Cap(named.capability);
-    DecodedKey key;
-    key.code = named.code;
-    key.shift = named.shift;
-    if (!bytes.empty()) input_.AddSequence(bytes, key);
-  }
-  if (std::string backspace = Cap("kbs"); backspace.size() == 1) input_.SetBackspace(backspace[0]);
+  AddDescriptionKeys(input_);
   if (!probe.empty() && answers.cursorCol < 0) input_.OweCursorReport();
   input_.Take(answers.keys.data(), answers.keys.size());
-  struct sigaction sa {};
-  sa.sa_handler = NoteResize;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGWINCH, &sa, nullptr);
+  WatchResize();
   return answers.cursorCol == kRepeatProbeCount + 1;
 }
 
@@ -385,8 +221,7 @@ void Terminal::Present(const pc::VideoBuffer& video) {
 }
 
 bool Terminal::ReadInput(pc::Pc& pc) {
-  if (resized) {
-    resized = 0;
+  if (TakeResize()) {
     winsize size{};
     if (writer_ && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0)
       writer_->Resize(size.ws_row, size.ws_col);
@@ -404,7 +239,7 @@ void Terminal::TakeLateReplies() {
     // protocol from here on instead of modifyOtherKeys.
     WriteAll(std::string(kOtherKeysOff) + kKittyKeysOn);
     kittyKeys_ = true;
-    rescue.keyModesOff = kKittyKeysOff;
+    SetRescueKeyModesOff(kKittyKeysOff);
     ArmRescue();
     input_.SetModifiersReported(false);
   } else if (late.kind == kXtermKind) {

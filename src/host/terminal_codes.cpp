@@ -127,6 +127,10 @@ std::string PaddedCap(const char* name) {
   return Padded(RawCap(name));
 }
 
+bool KeypadByHand() {
+  return PaddedCap("smkx").empty();
+}
+
 std::string PaddedParam(const char* name, int a, int b) {
   const char* cap = RawCap(name);
   if (cap == nullptr) return {};

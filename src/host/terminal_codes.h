@@ -13,6 +13,14 @@ namespace host {
 // A capability of the description in use, padding applied; empty when the
 // description lacks it.
 std::string PaddedCap(const char* name);
+// Descriptions without a code for the keypad's application mode (linux,
+// vt220) still stand for terminals that have one (tmux, screen): without
+// it, keypad Enter arrives as a line feed, which is Ctrl+Enter. The card
+// then switches the mode itself with these.
+inline constexpr char kKeypadApplication[] = "\x1b=";
+inline constexpr char kKeypadNumeric[] = "\x1b>";
+bool KeypadByHand();
+
 // A capability with up to two numeric parameters, padding applied.
 std::string PaddedParam(const char* name, int a, int b = 0);
 
