@@ -20,6 +20,7 @@
 #include "pc/pc.h"
 #include "pc/printer_bios.h"
 #include "support/temp_dir.h"
+#include "support/test_dos_files.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ double MicrosEach(int runs, F&& f) {
 }  // namespace
 
 int main() {
+  pc::ThePc().files = &testing_pc::TestDosFiles();
   testing_pc::TempDir tempDir;
   const std::filesystem::path& dir = tempDir.path();
   std::string data = (dir / "PLOVAB1234").string();

@@ -17,7 +17,9 @@
 #include "card/disk_sync.h"
 #include "driver/profile.h"
 #include "driver/settings_file.h"
+#include "pc/pc.h"
 #include "support/temp_dir.h"
+#include "support/test_dos_files.h"
 
 namespace {
 
@@ -73,6 +75,7 @@ KillFigures KillLoop(const fs::path& dir, int kills, bool fresh, std::mt19937& r
 }  // namespace
 
 int main(int argc, char** argv) {
+  pc::ThePc().files = &testing_pc::TestDosFiles();
   int kills = argc > 1 ? std::atoi(argv[1]) : 1000;
   testing_pc::TempDir tempDir;
   const fs::path& dir = tempDir.path();

@@ -1,6 +1,4 @@
-// The virtual PC's DOS file services on Linux.
-
-#include "pc/dos_files.h"
+#include "host/dos_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,55 +9,56 @@
 #include <cerrno>
 #include <csignal>
 
-namespace pc {
+namespace host {
 
-std::FILE* CreateForWriting(const char* path, CreateMode mode) {
+std::FILE* HostDosFiles::CreateForWriting(const char* path, pc::CreateMode mode) {
   struct stat st {};
   if (::lstat(path, &st) == 0 && S_ISLNK(st.st_mode) && ::unlink(path) != 0 && errno != ENOENT) {
     return nullptr;
   }
   int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
   switch (mode) {
-    case CreateMode::kTruncate:
+    case pc::CreateMode::kTruncate:
       flags |= O_TRUNC;
       break;
-    case CreateMode::kExclusive:
+    case pc::CreateMode::kExclusive:
       flags |= O_EXCL;
       break;
-    case CreateMode::kAppend:
+    case pc::CreateMode::kAppend:
       flags |= O_APPEND;
       break;
   }
   int fd = ::open(path, flags, 0666);
   if (fd < 0) return nullptr;
-  std::FILE* file = ::fdopen(fd, mode == CreateMode::kAppend ? "ab" : "wb");
+  std::FILE* file = ::fdopen(fd, mode == pc::CreateMode::kAppend ? "ab" : "wb");
   if (file == nullptr) ::close(fd);
   return file;
 }
 
-int FileHandle(std::FILE* file) {
+int HostDosFiles::FileHandle(std::FILE* file) {
   return file != nullptr ? ::fileno(file) : -1;
 }
 
-int CommitHandle(int handle) {
+int HostDosFiles::CommitHandle(int handle) {
   return ::fsync(handle);
 }
 
-int OpenDirectoryHandle(const char* directory) {
+int HostDosFiles::OpenDirectoryHandle(const char* directory) {
   return ::open(*directory != '\0' ? directory : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-void CloseHandle(int handle) {
+void HostDosFiles::CloseHandle(int handle) {
   if (handle >= 0) ::close(handle);
 }
 
-int LockFile(const char* path) {
+int HostDosFiles::LockFile(const char* path) {
   int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);
   return fd;
 }
 
-int RemoveUnlockedFiles(const std::string& directory, bool (*wanted)(const char* name)) {
+int HostDosFiles::RemoveUnlockedFiles(const std::string& directory,
+                                      bool (*wanted)(const char* name)) {
   DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
   if (dir == nullptr) return 0;
   int removed = 0;
@@ -88,7 +87,7 @@ char workFile[4096];
 volatile sig_atomic_t workFileSet = 0;
 }  // namespace
 
-void SetWorkFile(const std::string& path) {
+void HostDosFiles::SetWorkFile(const std::string& path) {
   workFileSet = 0;
   if (path.empty() || path.size() >= sizeof workFile) return;
   path.copy(workFile, path.size());
@@ -102,9 +101,9 @@ void RemoveWorkFileAfterSignal() {
   ::unlink(workFile);
 }
 
-int DirectoryWriteError(const char* directory) {
+int HostDosFiles::DirectoryWriteError(const char* directory) {
   const char* path = *directory != '\0' ? directory : ".";
   return ::faccessat(AT_FDCWD, path, W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
-}  // namespace pc
+}  // namespace host

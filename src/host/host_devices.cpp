@@ -9,6 +9,7 @@ HostDevices::HostDevices(pc::Pc& pc) : pc_(pc), ports_(pc) {
   pc_.platform = &terminal_;
   pc_.mouse = terminal_.mouse();
   pc_.clock = &clock_;
+  pc_.files = &files_;
   pc_.ports = &ports_;
 }
 
@@ -21,6 +22,7 @@ HostDevices::~HostDevices() {
   inventory_.reset();
   if (pc_.ports == &ports_) pc_.ports = nullptr;
   if (pc_.clock == &clock_) pc_.clock = nullptr;
+  if (pc_.files == &files_) pc_.files = nullptr;
   if (pc_.mouse == terminal_.mouse()) pc_.mouse = nullptr;
   if (pc_.platform == &terminal_) pc_.platform = nullptr;
 }

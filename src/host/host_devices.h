@@ -1,9 +1,10 @@
 #pragma once
 // Every device the Linux host puts behind the virtual PC, in one object that
 // main builds and that lives as long as the run: the terminal (screen,
-// keyboard, mouse) and the wall clock from the start; the processor, the
-// CMOS RAM on ports 70h/71h and drive C:, the lines behind COM1-COM4 and the
-// printers behind LPT1-LPT3 once the run is sure to show the card. Taking
+// keyboard, mouse), the wall clock and the DOS file services from the start;
+// the processor, the CMOS RAM on ports 70h/71h and drive C:, the lines
+// behind COM1-COM4 and the printers behind LPT1-LPT3 once the run is sure
+// to show the card. Taking
 // the object down takes every device off the PC again.
 
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "host/attach_inventory.h"
+#include "host/dos_files.h"
 #include "host/serial_ports.h"
 #include "host/terminal.h"
 #include "host/wall_clock.h"
@@ -25,8 +27,8 @@ namespace host {
 
 class HostDevices {
  public:
-  // Puts the terminal and the wall clock on pc, and an I/O port space with
-  // nothing on it yet.
+  // Puts the terminal, the wall clock and the DOS file services on pc, and an
+  // I/O port space with nothing on it yet.
   explicit HostDevices(pc::Pc& pc);
   ~HostDevices();
   HostDevices(const HostDevices&) = delete;
@@ -51,6 +53,7 @@ class HostDevices {
   pc::Pc& pc_;
   Terminal terminal_;
   WallClock clock_;
+  HostDosFiles files_;
   pc::PortSpace ports_;
   std::unique_ptr<HostInventory> inventory_;
   std::unique_ptr<SerialPorts> serialPorts_;

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "host/dos_files.h"
 #include "host/input_modes.h"
 #include "host/terminal_codes.h"
-#include "pc/dos_files.h"
 #include "pc/pc.h"
 
 namespace host {
@@ -46,7 +46,7 @@ void AppendText(const char* text) {
 }
 
 extern "C" void RescueTerminal(int sig) {
-  pc::RemoveWorkFileAfterSignal();
+  RemoveWorkFileAfterSignal();
   if (rescue.armed) {
     ssize_t ignored = write(STDOUT_FILENO, rescue.text, rescue.length);
     (void)ignored;

@@ -23,6 +23,7 @@ namespace pc {
 class PortSpace;
 class PrinterBios;
 class DiskServices;
+class DosFileServices;
 class Cpu;
 class MouseDriver;
 
@@ -58,6 +59,7 @@ class Pc {
   PortSpace* ports = nullptr;
   PrinterBios* printers = nullptr;
   DiskServices* disk = nullptr;
+  DosFileServices* files = nullptr;
   Cpu* cpu = nullptr;
   MouseDriver* mouse = nullptr;
 

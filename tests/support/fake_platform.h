@@ -12,6 +12,7 @@
 #include "pc/clock.h"
 #include "pc/pc.h"
 #include "pc/platform.h"
+#include "support/test_dos_files.h"
 
 namespace testing_pc {
 
@@ -56,6 +57,7 @@ class FakePc {
   FakePc() : scoped_(pc) {
     pc.platform = &platform;
     pc.clock = &platform.clock;
+    pc.files = &TestDosFiles();
   }
   pc::Pc pc;
   FakePlatform platform;

@@ -28,6 +28,7 @@
 #include "serial/comm.h"
 #include "serial/timing.h"
 #include "support/fake_line.h"
+#include "support/test_dos_files.h"
 #include "transfer/session.h"
 #include "transfer/session_flags.h"
 #include "transfer/status.h"
@@ -36,7 +37,10 @@ namespace testing_pc {
 
 class FreshState {
  public:
-  FreshState() { StatusLog().clear(); }
+  FreshState() {
+    pc::ThePc().files = &TestDosFiles();
+    StatusLog().clear();
+  }
   FreshState(const FreshState&) = delete;
   FreshState& operator=(const FreshState&) = delete;
 
