@@ -6,6 +6,7 @@
 #include "driver/delivery.h"
 #include "kit/kit.h"
 #include "kit/window_stack.h"
+#include "pc/key_codes.h"
 #include "screens/status_window.h"
 #include "support/fake_platform.h"
 #include "transfer/session_flags.h"
@@ -32,7 +33,7 @@ TEST_F(StatusCallbackTest, ShowsTheMessageOfACodeWithItsPlaceholders) {
 
 TEST_F(StatusCallbackTest, EscapeAbortsAndLeavesTheKeysBehindIt) {
   fake.pc.keyboard.Push(0x1E61);  // a
-  fake.pc.keyboard.Push(0x4800);  // Up
+  fake.pc.keyboard.Push(pc::key::kUp);
   EXPECT_EQ(plov::StatusCallback(0), 0);
   EXPECT_FALSE(fake.pc.keyboard.Waiting()) << "other keys are read and dropped";
   EXPECT_FALSE(plov::TheSessionFlags().abortRequested);

@@ -26,7 +26,7 @@ TEST(CheckBoxKeyFilter, PassesOnlyItsKeys) {
       {kPadEnter, kEnter},  {kUp, kUp},       {kGreyUp, kUp}, {kDown, kDown},
       {kGreyDown, kDown},   {kEscape, 0},     {kShiftTab, 0}, {kDelete, 0},
       {kHome, 0},           {0x1E61, 0},      {0x0020, 0},    {kCtrlEnter, 0},
-      {kLeft, 0},           {0x3B00, 0},
+      {kLeft, 0},           {kF1, 0},
   };
   for (auto [typed, passed] : cases) {
     fake.platform.Type(typed);
@@ -84,7 +84,7 @@ TEST_F(GamePreferencesFormTest, SpaceChecksAndMovesOnASecondSpaceUnchecks) {
 }
 
 TEST_F(GamePreferencesFormTest, KeysOtherThanTheFiltersDoNothing) {
-  Type({0x1E61, kEscape, kShiftTab, kDelete, kHome, kCtrlEnter, 0x3B00, kRight});
+  Type({0x1E61, kEscape, kShiftTab, kDelete, kHome, kCtrlEnter, kF1, kRight});
   AtPause([&] {
     EXPECT_EQ(CursorRow(), GR(3));
     EXPECT_EQ(Text(GR(3), GC(5), 3), "[_]");

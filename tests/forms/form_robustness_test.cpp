@@ -22,10 +22,10 @@ using FormRobustnessTest = testing_pc::ScreenTest;
 
 TEST_F(FormRobustnessTest, TenKilobytesOfRandomKeysIntoThePersonalForm) {
   const uint16_t otherKeys[] = {
-      kInsert, kHome,          kEnd,      kLeft,      kRight,    kBackspace, kDelete,
-      kCtrlT,  kCtrlBackspace, kCtrlLeft, kCtrlRight, kCtrlU,    kCtrlR,     kCtrlY,
-      kTab,    kShiftTab,      kUp,       kDown,      kCtrlHome, kCtrlEnd,   kEscape,
-      kPgUp,   0x3B00,         0x1E00,    0x0000,     0x7800,    kGreyUp,    kPadEnter};
+      kInsert,   kHome,      kEnd,    kLeft,  kRight, kBackspace, kDelete,   kCtrlT, kCtrlBackspace,
+      kCtrlLeft, kCtrlRight, kCtrlU,  kCtrlR, kCtrlY, kTab,       kShiftTab, kUp,    kDown,
+      kCtrlHome, kCtrlEnd,   kEscape, kPgUp,  kF1,    0x1E00,     0x0000,    0x7800, kGreyUp,
+      kPadEnter};
   uint32_t seed = 2024;
   auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
   for (int i = 0; i < 10240; ++i) {

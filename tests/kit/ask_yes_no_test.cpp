@@ -17,9 +17,8 @@ using AskYesNoTest = testing_pc::ScreenTest;
 
 TEST_F(AskYesNoTest, AnswersAndIgnoresEverythingElse) {
   const AnswerCase cases[] = {
-      {{kEnter}, 'Y', 'Y'}, {{'y'}, 'Y', 'Y'},
-      {{'N'}, 'N', 'N'},    {{'n'}, 'N', 'N'},
-      {{kEscape}, 0, '.'},  {{'x', kTab, 0x3B00, kCtrlEnter, ' ', 'n'}, 'N', 'N'},
+      {{kEnter}, 'Y', 'Y'}, {{'y'}, 'Y', 'Y'},   {{'N'}, 'N', 'N'},
+      {{'n'}, 'N', 'N'},    {{kEscape}, 0, '.'}, {{'x', kTab, kF1, kCtrlEnter, ' ', 'n'}, 'N', 'N'},
   };
   for (const AnswerCase& c : cases) {
     kit::OpenWindow(0, 5, 10, 7, 40, 0, 0x74, 0x74);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pc/key_codes.h"
 #include "support/fake_platform.h"
 
 namespace {
@@ -68,8 +69,8 @@ TEST(Pc, GetDateAsksTheClock) {
 
 TEST(Pc, ReadKeyIdlesUntilAScriptedKeyArrives) {
   testing_pc::FakePc fake;
-  fake.platform.Type({0x1C0D});
-  EXPECT_EQ(pc::ThePc().ReadKey(), 0x1C0D);
+  fake.platform.Type({pc::key::kEnter});
+  EXPECT_EQ(pc::ThePc().ReadKey(), pc::key::kEnter);
   EXPECT_FALSE(fake.pc.KeyWaiting());
 }
 
@@ -80,7 +81,7 @@ TEST(Pc, AKeyWaitSleepsUntilInputOtherWaitsTheirTicks) {
   fake.pc.Idle(18);
   EXPECT_EQ(fake.platform.longestSleepMs, 989) << "18 ticks";
   EXPECT_FALSE(fake.platform.sleptUntilInput);
-  fake.platform.Type({0x1C0D});
+  fake.platform.Type({pc::key::kEnter});
   fake.pc.ReadKey();
   EXPECT_TRUE(fake.platform.sleptUntilInput) << "no time-out while only a key is awaited";
   EXPECT_EQ(fake.platform.longestSleepMs, 989);

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "pc/key_codes.h"
+
 namespace testing_pc {
 
 void FakePlatform::Type(std::initializer_list<uint16_t> codes) {
@@ -33,7 +35,7 @@ void FakePlatform::Pump(pc::Pc& pc, int timeoutMs) {
       std::fputs("FakePlatform: the program still waits for keys after the script ended\n", stderr);
       std::abort();
     }
-    pc.keyboard.Push(0x011B);
+    pc.keyboard.Push(pc::key::kEscape);
   }
 }
 
