@@ -14,6 +14,31 @@ namespace {
 
 using namespace kit::key;
 
+// The two kinds of menu the card shows: a dialog's strip of buttons and a
+// form's pick list.
+kit::MenuBox ButtonStrip(int items) {
+  return {.top = 10,
+          .left = 10,
+          .bottom = 10,
+          .right = 50,
+          .frameStyle = 5,
+          .frameAttr = 0x1B,
+          .textAttr = 0x1E,
+          .itemCount = items};
+}
+constexpr kit::MenuLook kButtonLook{
+    .initialTag = 1, .kind = kit::kMenuBar, .itemAttr = 0x1E, .hotKeyAttr = 0x1E, .barAttr = 0x74};
+constexpr kit::MenuBox kPickListBox{.top = 5,
+                                    .left = 5,
+                                    .bottom = 9,
+                                    .right = 20,
+                                    .frameStyle = 0,
+                                    .frameAttr = 0x74,
+                                    .textAttr = 0x7E,
+                                    .itemCount = 3};
+constexpr kit::MenuLook kPickListLook{
+    .initialTag = 1, .kind = kit::kMenuList, .itemAttr = 0x74, .hotKeyAttr = 0x74, .barAttr = 0x34};
+
 int leaves = 0;
 void CountLeave() {
   ++leaves;
@@ -24,23 +49,12 @@ class MenuTest : public ::testing::Test {
   void SetUp() override { leaves = 0; }
   // A three-item bar like the method choice; the last item has a leave hook.
   int RunBar() {
-    kit::MenuBegin({.top = 10,
-                    .left = 10,
-                    .bottom = 10,
-                    .right = 50,
-                    .frameStyle = 5,
-                    .frameAttr = 0x1B,
-                    .textAttr = 0x1E,
-                    .itemCount = 3});
+    kit::MenuBegin(ButtonStrip(3));
     kit::MenuItem(0, 0, "Send", 'S', 1);
     kit::MenuItem(0, 10, "Print", 'P', 2);
     kit::MenuItem(0, 20, "Bypass", 'B', 3);
     kit::MenuItemHooks(nullptr, CountLeave);
-    kit::MenuEnd({.initialTag = 1,
-                  .kind = kit::kMenuBar,
-                  .itemAttr = 0x1E,
-                  .hotKeyAttr = 0x1E,
-                  .barAttr = 0x74});
+    kit::MenuEnd(kButtonLook);
     kit::FlushKeys();
     return kit::MenuRun();
   }
@@ -102,14 +116,7 @@ TEST_F(MenuTest, LeaveHookRunsWhenTheBarLeavesOrEndsOnItsItem) {
 }
 
 TEST_F(MenuTest, BarAndHotKeysAreDrawnInTheirAttributes) {
-  kit::MenuBegin({.top = 10,
-                  .left = 10,
-                  .bottom = 10,
-                  .right = 50,
-                  .frameStyle = 5,
-                  .frameAttr = 0x1B,
-                  .textAttr = 0x1E,
-                  .itemCount = 2});
+  kit::MenuBegin(ButtonStrip(2));
   kit::MenuItem(0, 0, "Send", 'S', 1);
   kit::MenuItem(0, 10, "Print", 'P', 2);
   kit::MenuEnd({.initialTag = 1,
@@ -133,43 +140,21 @@ TEST_F(MenuTest, BarAndHotKeysAreDrawnInTheirAttributes) {
 
 TEST_F(MenuTest, ListMenuMovesWithUpAndDown) {
   fake.platform.Type({kDown, kDown, kUp, kEnter});
-  kit::MenuBegin({.top = 5,
-                  .left = 5,
-                  .bottom = 9,
-                  .right = 20,
-                  .frameStyle = 0,
-                  .frameAttr = 0x74,
-                  .textAttr = 0x7E,
-                  .itemCount = 3});
+  kit::MenuBegin(kPickListBox);
   kit::MenuItem(0, 0, "SVGA", 'S', 1);
   kit::MenuItem(1, 0, "VGA", 'V', 2);
   kit::MenuItem(2, 0, "Unknown", 'U', 3);
-  kit::MenuEnd({.initialTag = 1,
-                .kind = kit::kMenuList,
-                .itemAttr = 0x74,
-                .hotKeyAttr = 0x74,
-                .barAttr = 0x34});
+  kit::MenuEnd(kPickListLook);
   EXPECT_EQ(kit::MenuRun(), 2);
 }
 
 TEST_F(MenuTest, PushedKeyIsReadBeforeTyping) {
   fake.platform.Type({kEnter});
   kit::PushKey(kRight);
-  kit::MenuBegin({.top = 10,
-                  .left = 10,
-                  .bottom = 10,
-                  .right = 50,
-                  .frameStyle = 5,
-                  .frameAttr = 0x1B,
-                  .textAttr = 0x1E,
-                  .itemCount = 2});
+  kit::MenuBegin(ButtonStrip(2));
   kit::MenuItem(0, 0, "Send", 'S', 1);
   kit::MenuItem(0, 10, "Print", 'P', 2);
-  kit::MenuEnd({.initialTag = 1,
-                .kind = kit::kMenuBar,
-                .itemAttr = 0x1E,
-                .hotKeyAttr = 0x1E,
-                .barAttr = 0x74});
+  kit::MenuEnd(kButtonLook);
   EXPECT_EQ(kit::MenuRun(), 2);
 }
 
@@ -266,21 +251,10 @@ TEST_F(MenuClickTest, AClickOnAnItemChoosesItAsItsHotKeyWould) {
 TEST_F(MenuClickTest, PickListsStayWithTheKeyboard) {
   mouse.clicks = {{6, 6}};  // on "VGA"
   fake.platform.Type({kEnter});
-  kit::MenuBegin({.top = 5,
-                  .left = 5,
-                  .bottom = 9,
-                  .right = 20,
-                  .frameStyle = 0,
-                  .frameAttr = 0x74,
-                  .textAttr = 0x7E,
-                  .itemCount = 3});
+  kit::MenuBegin(kPickListBox);
   kit::MenuItem(0, 0, "SVGA", 'S', 1);
   kit::MenuItem(1, 0, "VGA", 'V', 2);
-  kit::MenuEnd({.initialTag = 1,
-                .kind = kit::kMenuList,
-                .itemAttr = 0x74,
-                .hotKeyAttr = 0x74,
-                .barAttr = 0x34});
+  kit::MenuEnd(kPickListLook);
   EXPECT_EQ(kit::MenuRun(), 1);
   EXPECT_EQ(mouse.shows, 0);
 }
