@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "read_connection.h"
+#include "plovrecv/store/read_connection.h"
 #include "support/browser_session.h"
 #include "support/dashboard_process.h"
 #include "support/plov_caller.h"

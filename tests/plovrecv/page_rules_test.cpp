@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "http_auth.h"
-#include "login_limiter.h"
-#include "page_access.h"
-#include "room_policy.h"
-#include "url_text.h"
+#include "plovrecv/protocol/room_policy.h"
+#include "plovrecv/web/http_auth.h"
+#include "plovrecv/web/login_limiter.h"
+#include "plovrecv/web/page_access.h"
+#include "plovrecv/web/url_text.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The export's formats and the readable forms of card values, against a
 // database filled through the store itself.
 
-#include "registration_export.h"
+#include "plovrecv/export/registration_export.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "card_values.h"
 #include "codec/cp437.h"
-#include "registration_reader.h"
-#include "registration_store.h"
+#include "plovrecv/store/card_values.h"
+#include "plovrecv/store/registration_reader.h"
+#include "plovrecv/store/registration_store.h"
 #include "support/plov_caller.h"
 #include "support/temp_dir.h"
 
