@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "plovrecv/store/read_connection.h"
+#include "plovrecv/store/registration_reader.h"
 #include "support/browser_session.h"
 #include "support/dashboard_process.h"
 #include "support/plov_caller.h"
@@ -351,12 +351,12 @@ TEST_F(DashboardTest, ReadsTheDatabaseOnly) {
   }
   // The page's own connections refuse any change.
   std::string error;
-  auto connection = plovrecv::OpenReadConnection(recv_->dbPath(), error);
+  auto connection = plovrecv::RegistrationReader::Open(recv_->dbPath(), error);
   ASSERT_TRUE(connection) << error;
   for (const char* write : {"DELETE FROM registrations", "UPDATE registrations SET \"age\" = '1'",
                             "CREATE TABLE t(x INTEGER)"}) {
     EXPECT_FALSE(connection->Query(
-        write, {}, [](const plovrecv::ResultRow&) {}, error))
+        write, {}, [](const plovrecv::QueryRow&) { return true; }, error))
         << write;
   }
 
@@ -476,10 +476,10 @@ TEST_F(DashboardTest, PostgresGivesTheSameAnswers) {
   ASSERT_TRUE(raw);
   EXPECT_EQ(raw->body, CardFile(FixtureCard(kCards - 1)));
   std::string error;
-  auto connection = plovrecv::OpenReadConnection(pg.Uri(), error);
+  auto connection = plovrecv::RegistrationReader::Open(pg.Uri(), error);
   ASSERT_TRUE(connection) << error;
   EXPECT_FALSE(connection->Query(
-      "DELETE FROM registrations", {}, [](const plovrecv::ResultRow&) {}, error));
+      "DELETE FROM registrations", {}, [](const plovrecv::QueryRow&) { return true; }, error));
   auto first = Get("/api/registrations/1", page.port());
   ASSERT_TRUE(first);
   EXPECT_NE(first->body.find("\"resendCount\":1"), std::string::npos) << first->body;

@@ -9,7 +9,7 @@
 #include "plovrecv/cli/command_args.h"
 #include "plovrecv/log.h"
 #include "plovrecv/protocol/server.h"
-#include "plovrecv/store/read_connection.h"
+#include "plovrecv/store/registration_reader.h"
 #include "plovrecv/store/registration_store.h"
 #include "util/host_port.h"
 
@@ -176,7 +176,7 @@ int RunDashboard(int argc, char** argv) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   // A database that cannot be read at all is reported at once.
-  if (!OpenReadConnection(db, error)) {
+  if (!RegistrationReader::Open(db, error)) {
     Log("cannot read database %s: %s", DisplayDb(db).c_str(), error.c_str());
     return 1;
   }

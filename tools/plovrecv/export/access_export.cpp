@@ -55,7 +55,7 @@ int ExportPerson(const std::string& db, const Selection& selection, std::FILE* o
       "SELECT * FROM registrations WHERE " + SelectionSql(engine, selection) + " ORDER BY \"id\"";
   nlohmann::ordered_json registrations = nlohmann::ordered_json::array();
   bool read = reader->Query(
-      sql, {selection.value},
+      sql, {SqlParam::Text(selection.value)},
       [&](const QueryRow& row) {
         nlohmann::ordered_json one = nlohmann::ordered_json::object();
         for (size_t c = 0; c < row.values.size(); ++c) {

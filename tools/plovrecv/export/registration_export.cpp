@@ -213,10 +213,10 @@ int ExportRegistrations(const std::string& db, const ExportOptions& options, std
   auto reader = RegistrationReader::Open(db, error);
   if (!reader) return 1;
   std::string sql = "SELECT \"customerCode\", \"receivedAt\", \"rawFile\" FROM registrations";
-  std::vector<std::string> params;
+  std::vector<SqlParam> params;
   if (!options.since.empty()) {
     sql += " WHERE \"receivedAt\" >= $1";
-    params.push_back(options.since);
+    params.push_back(SqlParam::Text(options.since));
   }
   sql += " ORDER BY \"id\"";
   RowWriter writer(options, out);

@@ -1,5 +1,6 @@
 #include "plovrecv/store/registration_reader.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -17,13 +18,18 @@ class SqliteReader : public RegistrationReader {
  public:
   explicit SqliteReader(SqliteDb db) : db_(std::move(db)) {}
 
-  bool Query(const std::string& sql, const std::vector<std::string>& params,
-             const RowHandler& handler, std::string& error) override {
+  bool Query(const std::string& sql, const std::vector<SqlParam>& params, const RowHandler& handler,
+             std::string& error) override {
     Statement s = Prepare(db_.get(), sql, error);
     if (!s) return false;
     for (size_t i = 0; i < params.size(); ++i) {
-      sqlite3_bind_text(s.get(), static_cast<int>(i + 1), params[i].data(),
-                        static_cast<int>(params[i].size()), SQLITE_STATIC);
+      int index = static_cast<int>(i + 1);
+      if (params[i].number) {
+        sqlite3_bind_int64(s.get(), index, *params[i].number);
+      } else {
+        sqlite3_bind_text(s.get(), index, params[i].text.data(),
+                          static_cast<int>(params[i].text.size()), SQLITE_STATIC);
+      }
     }
     int count = sqlite3_column_count(s.get());
     std::vector<std::string> columns;
@@ -63,11 +69,13 @@ class PgReader : public RegistrationReader {
  public:
   explicit PgReader(PgConn conn) : conn_(std::move(conn)) {}
 
-  bool Query(const std::string& sql, const std::vector<std::string>& params,
-             const RowHandler& handler, std::string& error) override {
+  // Every parameter goes as text; the server reads an integer's decimal
+  // digits as the column's type.
+  bool Query(const std::string& sql, const std::vector<SqlParam>& params, const RowHandler& handler,
+             std::string& error) override {
     PGconn* conn = conn_.get();
     std::vector<const char*> values;
-    for (const auto& p : params) values.push_back(p.c_str());
+    for (const auto& p : params) values.push_back(p.text.c_str());
     if (PQsendQueryParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr,
                           values.data(), nullptr, nullptr, 0) == 0 ||
         PQsetSingleRowMode(conn) == 0) {
@@ -158,6 +166,36 @@ bool CheckSchemaVersion(RegistrationReader& reader, bool postgres, std::string& 
 }
 
 }  // namespace
+
+std::optional<std::string_view> QueryRow::Value(int column) const {
+  auto index = static_cast<size_t>(column);
+  return column >= 0 && index < values.size() ? values[index] : std::nullopt;
+}
+
+int64_t QueryRow::Integer(int column) const {
+  auto value = Value(column);
+  int64_t number = 0;
+  if (value) std::from_chars(value->data(), value->data() + value->size(), number);
+  return number;
+}
+
+std::string QueryRow::Text(int column) const {
+  auto value = Value(column);
+  return value ? std::string(*value) : std::string();
+}
+
+bool RegistrationReader::HasColumn(const std::string& column) {
+  auto known = columns_.find(column);
+  if (known != columns_.end()) return known->second;
+  // A qualified name, so that SQLite does not take an unknown one for a
+  // string literal.
+  std::string error;
+  bool found = Query(
+      "SELECT registrations.\"" + column + "\" FROM registrations WHERE 1 = 0", {},
+      [](const QueryRow&) { return true; }, error);
+  columns_[column] = found;
+  return found;
+}
 
 std::unique_ptr<RegistrationReader> RegistrationReader::Open(const std::string& db,
                                                              std::string& error) {

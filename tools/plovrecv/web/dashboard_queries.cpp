@@ -191,7 +191,7 @@ const char* SurveyTally::TallyColumns() {
          "\"modem\", \"cdRom\", \"joystick\", \"state\", \"country\", \"gameTypes\", \"platforms\"";
 }
 
-void SurveyTally::Add(const ResultRow& row) {
+void SurveyTally::Add(const QueryRow& row) {
   lastId_ = std::max(lastId_, row.Integer(kId));
   ++total_;
   ++days_[row.Text(kReceivedAt).substr(0, 10)];
@@ -310,7 +310,11 @@ bool DashboardQueries::Stats(const std::string& today, DashboardStats& stats, st
     if (!(*connection)
              ->Query(
                  sql, {SqlParam::Integer(tally_.lastId())},
-                 [&](const ResultRow& row) { tally_.Add(row); }, error)) {
+                 [&](const QueryRow& row) {
+                   tally_.Add(row);
+                   return true;
+                 },
+                 error)) {
       return false;
     }
     tally_.Fill(today, stats);
@@ -320,7 +324,12 @@ bool DashboardQueries::Stats(const std::string& today, DashboardStats& stats, st
     return (*connection)
         ->Query(
             "SELECT COALESCE(SUM(\"resendCount\"), 0) FROM registrations WHERE \"resendCount\" > 0",
-            {}, [&](const ResultRow& row) { stats.resends = row.Integer(0); }, error);
+            {},
+            [&](const QueryRow& row) {
+              stats.resends = row.Integer(0);
+              return false;
+            },
+            error);
   }
   return true;
 }
@@ -339,10 +348,10 @@ bool DashboardQueries::Registrations(const RegistrationQuery& query, Registratio
   return (*connection)
       ->Query(
           sql, params,
-          [&](const ResultRow& row) {
+          [&](const QueryRow& row) {
             if (page.rows.size() == kRegistrationsPerPage) {
               page.more = true;
-              return;
+              return false;
             }
             RegistrationRow r;
             r.id = row.Integer(0);
@@ -359,6 +368,7 @@ bool DashboardQueries::Registrations(const RegistrationQuery& query, Registratio
             r.email = user.empty() && domain.empty() ? "" : user + "@" + domain;
             r.resendCount = row.Integer(11);
             page.rows.push_back(std::move(r));
+            return true;
           },
           error);
 }
@@ -380,7 +390,7 @@ bool DashboardQueries::Card(int64_t id, std::optional<CardDetail>& card, std::st
   return (*connection)
       ->Query(
           sql, {SqlParam::Integer(id)},
-          [&](const ResultRow& row) {
+          [&](const QueryRow& row) {
             CardDetail c;
             c.id = row.Integer(0);
             c.receivedAt = row.Text(1);
@@ -408,6 +418,7 @@ bool DashboardQueries::Card(int64_t id, std::optional<CardDetail>& card, std::st
             c.phoneDisplay = PhoneDisplay(phone).value_or(phone);
             c.purchaseDateIso = PurchaseDateIso(c.fields[15].value_or("")).value_or("");
             card = std::move(c);
+            return false;
           },
           error);
 }
@@ -419,7 +430,11 @@ bool DashboardQueries::RawFile(int64_t id, std::optional<std::string>& file, std
   return (*connection)
       ->Query(
           "SELECT \"rawFile\" FROM registrations WHERE \"id\" = $1", {SqlParam::Integer(id)},
-          [&](const ResultRow& row) { file = row.Text(0); }, error);
+          [&](const QueryRow& row) {
+            file = row.Text(0);
+            return false;
+          },
+          error);
 }
 
 bool DashboardQueries::LatestId(int64_t& id, std::string& error) {
@@ -429,7 +444,11 @@ bool DashboardQueries::LatestId(int64_t& id, std::string& error) {
   return (*connection)
       ->Query(
           "SELECT COALESCE(MAX(\"id\"), 0) FROM registrations", {},
-          [&](const ResultRow& row) { id = row.Integer(0); }, error);
+          [&](const QueryRow& row) {
+            id = row.Integer(0);
+            return false;
+          },
+          error);
 }
 
 }  // namespace plovrecv

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "plovrecv/store/read_connection.h"
+#include "plovrecv/store/read_pool.h"
 #include "plovrecv/store/schema.h"
 #include "plovrecv/web/dashboard_data.h"
 
@@ -20,7 +20,7 @@ class SurveyTally {
  public:
   SurveyTally();
   // Adds one row of the columns that TallyColumns() names, in that order.
-  void Add(const ResultRow& row);
+  void Add(const QueryRow& row);
   int64_t lastId() const { return lastId_; }
   int64_t total() const { return total_; }
   void Fill(const std::string& today, DashboardStats& stats) const;
