@@ -1,95 +1,16 @@
 #include "plovrecv/export/registration_export.h"
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
 
 #include "codec/cp437.h"
+#include "plovrecv/export/json_text.h"
 #include "plovrecv/store/card_fields.h"
 #include "plovrecv/store/card_values.h"
 #include "plovrecv/store/registration_reader.h"
 
 namespace plovrecv {
-
-namespace {
-
-// Length of the valid UTF-8 sequence at text[i], or 0 when there is none.
-size_t Utf8SequenceLength(std::string_view text, size_t i) {
-  auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  unsigned char lead = byte(i);
-  size_t length;
-  unsigned int min;
-  unsigned int code;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, min = 0x80, code = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, min = 0x800, code = lead & 0x0Fu;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, min = 0x10000, code = lead & 0x07u;
-  } else {
-    return 0;
-  }
-  if (i + length > text.size()) return 0;
-  for (size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0u) != 0x80u) return 0;
-    code = (code << 6) | (byte(i + k) & 0x3Fu);
-  }
-  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
-}
-
-}  // namespace
-
-void AppendJsonString(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out.push_back('"');
-  for (size_t i = 0; i < text.size();) {
-    auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80) {
-      size_t length = Utf8SequenceLength(text, i);
-      if (length > 0) {
-        out.append(text.substr(i, length));
-        i += length;
-      } else {
-        out += codec::Cp437ToUtf8(text.substr(i, 1));
-        ++i;
-      }
-      continue;
-    }
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          out += "\\u00";
-          out.push_back(kHex[c >> 4]);
-          out.push_back(kHex[c & 0xF]);
-        } else {
-          out.push_back(static_cast<char>(c));
-        }
-    }
-    ++i;
-  }
-  out.push_back('"');
-}
 
 void AppendCsvField(std::string& out, std::string_view text) {
   if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
@@ -145,7 +66,7 @@ class RowWriter {
   bool Row(std::string_view customerCode, std::string_view receivedAt, std::string_view rawFile) {
     CardFields card = SplitCardDataFile(rawFile);
     line_.clear();
-    if (options_.format == ExportFormat::kJsonLines) line_ += "{";
+    object_ = nlohmann::ordered_json::object();
     for (int k = 0; k < kCardFieldCount; ++k) {
       const auto& field = card.fields[k];
       if (!field) {
@@ -163,7 +84,7 @@ class RowWriter {
     auto date =
         card.fields[kPurchaseDate] ? PurchaseDateIso(*card.fields[kPurchaseDate]) : std::nullopt;
     Value(kCardFieldCount + 3, date);
-    line_ += options_.format == ExportFormat::kJsonLines ? "}\n" : "\r\n";
+    line_ += options_.format == ExportFormat::kJsonLines ? DumpJson(object_) + "\n" : "\r\n";
     return Flush();
   }
 
@@ -189,13 +110,10 @@ class RowWriter {
       }
       return;
     }
-    if (k > 0) line_ += ",";
-    AppendJsonString(line_, Key(k));
-    line_ += ":";
     if (value) {
-      AppendJsonString(line_, *value);
+      object_[Key(k)] = JsonText(*value);
     } else {
-      line_ += "null";
+      object_[Key(k)] = nullptr;
     }
   }
 
@@ -204,6 +122,7 @@ class RowWriter {
   const ExportOptions& options_;
   std::FILE* out_;
   std::string line_;
+  nlohmann::ordered_json object_;  // a JSON line's members
 };
 
 }  // namespace

@@ -9,7 +9,7 @@
 // value that starts with =, +, -, @, a tab or CR gets a leading ' so that a
 // spreadsheet shows it as text instead of running it as a formula; raw keeps
 // the values as stored. Rows are streamed: memory stays the same for any
-// number of them.
+// number of them. JSON is written as json_text.h says.
 
 #include <cstdio>
 #include <string>
@@ -24,10 +24,6 @@ struct ExportOptions {
   std::string since;  // only rows received at or after this UTC time; empty: all
   bool raw = false;   // keep the padding and leave CSV values as stored
 };
-
-// Appends text as a JSON string (quotes included). Valid UTF-8 is kept; any
-// byte that is not part of valid UTF-8 is read as CP437.
-void AppendJsonString(std::string& out, std::string_view text);
 
 // Appends text as one CSV field, quoted when it holds a comma, a quote, CR or
 // LF (quotes doubled inside).

@@ -1,18 +1,36 @@
 #include "plovrecv/web/dashboard_json.h"
 
+#include <nlohmann/json.hpp>
 #include <optional>
 
-#include "plovrecv/export/registration_export.h"
+#include "plovrecv/export/json_text.h"
 
 namespace plovrecv {
 
 namespace {
 
-// JSON text that is also safe inside HTML: "<", ">" and "&" as \u escapes.
-void AppendSafeString(std::string& out, std::string_view text) {
-  std::string plain;
-  AppendJsonString(plain, text);
-  for (char c : plain) {
+using Json = nlohmann::ordered_json;
+
+// A card's text as a JSON string's value.
+Json Text(std::string_view text) {
+  return JsonText(text);
+}
+
+Json OptionalText(const std::optional<std::string>& text) {
+  return text ? Text(*text) : Json(nullptr);
+}
+
+Json TextArray(const std::vector<std::string>& texts) {
+  Json array = Json::array();
+  for (const auto& text : texts) array.push_back(Text(text));
+  return array;
+}
+
+// The compact document, also safe inside HTML: "<", ">" and "&" as \u
+// escapes. They can stand only inside strings, since no key holds them.
+std::string PageJson(const Json& document) {
+  std::string out;
+  for (char c : DumpJson(document)) {
     switch (c) {
       case '<':
         out += "\\u003c";
@@ -27,173 +45,105 @@ void AppendSafeString(std::string& out, std::string_view text) {
         out.push_back(c);
     }
   }
-}
-
-void Key(std::string& out, const char* key) {
-  out.push_back('"');
-  out += key;
-  out += "\":";
-}
-
-void TextMember(std::string& out, const char* key, std::string_view value) {
-  Key(out, key);
-  AppendSafeString(out, value);
-  out.push_back(',');
-}
-
-void NumberMember(std::string& out, const char* key, int64_t value) {
-  Key(out, key);
-  out += std::to_string(value);
-  out.push_back(',');
-}
-
-void BoolMember(std::string& out, const char* key, bool value) {
-  Key(out, key);
-  out += value ? "true," : "false,";
-}
-
-// A text member that may be null.
-void OptionalMember(std::string& out, const char* key, const std::optional<std::string>& value) {
-  Key(out, key);
-  if (value) {
-    AppendSafeString(out, *value);
-  } else {
-    out += "null";
-  }
-  out.push_back(',');
-}
-
-// Drops the comma after the last member or element.
-void Close(std::string& out, char bracket) {
-  if (!out.empty() && out.back() == ',') out.pop_back();
-  out.push_back(bracket);
-}
-
-// An object whose members `members` writes, each followed by a comma, as
-// is the object itself.
-template <typename Members>
-void Object(std::string& out, Members members) {
-  out.push_back('{');
-  members();
-  Close(out, '}');
-  out.push_back(',');
-}
-
-// A member whose value is an array: `element` writes each item of list,
-// each followed by a comma, as is the member itself.
-template <typename List, typename Element>
-void ArrayMember(std::string& out, const char* key, const List& list, Element element) {
-  Key(out, key);
-  out.push_back('[');
-  for (const auto& item : list) element(item);
-  Close(out, ']');
-  out.push_back(',');
-}
-
-// The whole document: one object, no comma after it.
-template <typename Members>
-std::string Document(Members members) {
-  std::string out;
-  Object(out, [&] { members(out); });
-  out.pop_back();
   return out;
 }
 
 }  // namespace
 
 std::string StatsJson(const DashboardStats& stats) {
-  return Document([&](std::string& out) {
-    NumberMember(out, "total", stats.total);
-    NumberMember(out, "today", stats.today);
-    NumberMember(out, "resends", stats.resends);
-    ArrayMember(out, "days", stats.days, [&](const DayCount& day) {
-      Object(out, [&] {
-        TextMember(out, "day", day.day);
-        NumberMember(out, "count", day.count);
-      });
-    });
-    ArrayMember(out, "ways", stats.ways, [&](const WayCount& way) {
-      Object(out, [&] {
-        NumberMember(out, "protocolType", way.protocolType);
-        NumberMember(out, "blockSize", way.blockSize);
-        NumberMember(out, "count", way.count);
-      });
-    });
-    ArrayMember(out, "survey", stats.survey, [&](const SurveyChart& chart) {
-      Object(out, [&] {
-        TextMember(out, "key", chart.key);
-        TextMember(out, "title", chart.title);
-        ArrayMember(out, "labels", chart.labels, [&](const std::string& label) {
-          AppendSafeString(out, label);
-          out.push_back(',');
-        });
-        ArrayMember(out, "series", chart.series, [&](const ChartSeries& series) {
-          Object(out, [&] {
-            TextMember(out, "name", series.name);
-            ArrayMember(out, "counts", series.counts,
-                        [&](int64_t count) { out += std::to_string(count) + ","; });
-          });
-        });
-      });
-    });
-  });
+  Json days = Json::array();
+  for (const DayCount& day : stats.days) {
+    Json one = Json::object();
+    one["day"] = Text(day.day);
+    one["count"] = day.count;
+    days.push_back(std::move(one));
+  }
+  Json ways = Json::array();
+  for (const WayCount& way : stats.ways) {
+    Json one = Json::object();
+    one["protocolType"] = way.protocolType;
+    one["blockSize"] = way.blockSize;
+    one["count"] = way.count;
+    ways.push_back(std::move(one));
+  }
+  Json survey = Json::array();
+  for (const SurveyChart& chart : stats.survey) {
+    Json series = Json::array();
+    for (const ChartSeries& s : chart.series) {
+      Json one = Json::object();
+      one["name"] = Text(s.name);
+      one["counts"] = s.counts;
+      series.push_back(std::move(one));
+    }
+    Json one = Json::object();
+    one["key"] = Text(chart.key);
+    one["title"] = Text(chart.title);
+    one["labels"] = TextArray(chart.labels);
+    one["series"] = std::move(series);
+    survey.push_back(std::move(one));
+  }
+  Json document = Json::object();
+  document["total"] = stats.total;
+  document["today"] = stats.today;
+  document["resends"] = stats.resends;
+  document["days"] = std::move(days);
+  document["ways"] = std::move(ways);
+  document["survey"] = std::move(survey);
+  return PageJson(document);
 }
 
 std::string RegistrationPageJson(const RegistrationPage& page) {
-  return Document([&](std::string& out) {
-    NumberMember(out, "page", page.page);
-    NumberMember(out, "perPage", kRegistrationsPerPage);
-    BoolMember(out, "more", page.more);
-    ArrayMember(out, "registrations", page.rows, [&](const RegistrationRow& r) {
-      Object(out, [&] {
-        NumberMember(out, "id", r.id);
-        TextMember(out, "receivedAt", r.receivedAt);
-        TextMember(out, "customerCode", r.customerCode);
-        TextMember(out, "firstName", r.firstName);
-        TextMember(out, "lastName", r.lastName);
-        TextMember(out, "city", r.city);
-        TextMember(out, "state", r.state);
-        TextMember(out, "zip", r.zip);
-        TextMember(out, "country", r.country);
-        TextMember(out, "email", r.email);
-        NumberMember(out, "resendCount", r.resendCount);
-      });
-    });
-  });
+  Json rows = Json::array();
+  for (const RegistrationRow& r : page.rows) {
+    Json one = Json::object();
+    one["id"] = r.id;
+    one["receivedAt"] = Text(r.receivedAt);
+    one["customerCode"] = Text(r.customerCode);
+    one["firstName"] = Text(r.firstName);
+    one["lastName"] = Text(r.lastName);
+    one["city"] = Text(r.city);
+    one["state"] = Text(r.state);
+    one["zip"] = Text(r.zip);
+    one["country"] = Text(r.country);
+    one["email"] = Text(r.email);
+    one["resendCount"] = r.resendCount;
+    rows.push_back(std::move(one));
+  }
+  Json document = Json::object();
+  document["page"] = page.page;
+  document["perPage"] = kRegistrationsPerPage;
+  document["more"] = page.more;
+  document["registrations"] = std::move(rows);
+  return PageJson(document);
 }
 
 std::string CardJson(const CardDetail& card) {
-  return Document([&](std::string& out) {
-    NumberMember(out, "id", card.id);
-    TextMember(out, "receivedAt", card.receivedAt);
-    TextMember(out, "customerCode", card.customerCode);
-    TextMember(out, "version", card.version);
-    NumberMember(out, "protocolType", card.protocolType);
-    NumberMember(out, "blockSize", card.blockSize);
-    BoolMember(out, "wellFormed", card.wellFormed);
-    NumberMember(out, "resendCount", card.resendCount);
-    OptionalMember(out, "lastResentAt", card.lastResentAt);
-    Key(out, "fields");
-    Object(out, [&] {
-      for (int i = 0; i < kCardFieldCount; ++i) {
-        OptionalMember(out, kCardFieldNames[static_cast<size_t>(i)],
-                       card.fields[static_cast<size_t>(i)]);
-      }
-    });
-    TextMember(out, "phoneDisplay", card.phoneDisplay);
-    TextMember(out, "purchaseDateIso", card.purchaseDateIso);
-    for (const auto* list : {&card.gameTypes, &card.platforms}) {
-      ArrayMember(out, list == &card.gameTypes ? "gameTypeNames" : "platformNames", *list,
-                  [&](const std::string& name) {
-                    AppendSafeString(out, name);
-                    out.push_back(',');
-                  });
-    }
-  });
+  Json fields = Json::object();
+  for (size_t i = 0; i < card.fields.size(); ++i) {
+    fields[kCardFieldNames[i]] = OptionalText(card.fields[i]);
+  }
+  Json document = Json::object();
+  document["id"] = card.id;
+  document["receivedAt"] = Text(card.receivedAt);
+  document["customerCode"] = Text(card.customerCode);
+  document["version"] = Text(card.version);
+  document["protocolType"] = card.protocolType;
+  document["blockSize"] = card.blockSize;
+  document["wellFormed"] = card.wellFormed;
+  document["resendCount"] = card.resendCount;
+  document["lastResentAt"] = OptionalText(card.lastResentAt);
+  document["fields"] = std::move(fields);
+  document["phoneDisplay"] = Text(card.phoneDisplay);
+  document["purchaseDateIso"] = Text(card.purchaseDateIso);
+  document["gameTypeNames"] = TextArray(card.gameTypes);
+  document["platformNames"] = TextArray(card.platforms);
+  return PageJson(document);
 }
 
 std::string ErrorJson(const std::string& message) {
-  return Document([&](std::string& out) { TextMember(out, "error", message); });
+  Json document = Json::object();
+  document["error"] = Text(message);
+  return PageJson(document);
 }
 
 }  // namespace plovrecv

@@ -1,6 +1,6 @@
 #pragma once
-// The page's data as JSON. Every text from a card goes through
-// AppendJsonString, so that no value can end a string or open markup.
+// The page's data as JSON, written as json_text.h says, with "<", ">" and
+// "&" escaped as well, so that no value can end a string or open markup.
 
 #include <string>
 
