@@ -1,5 +1,6 @@
 #pragma once
-// plovrecv's command line: the receiver and its `export` command.
+// plovrecv's command line: the receiver, or the command its first word names
+// (export, erase, purge, dashboard).
 
 namespace plovrecv {
 

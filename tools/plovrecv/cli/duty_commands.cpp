@@ -1,7 +1,5 @@
 #include "plovrecv/cli/duty_commands.h"
 
-#include <getopt.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "plovrecv/cli/command_args.h"
+#include "plovrecv/cli/option_table.h"
 #include "plovrecv/export/registration_export.h"
 #include "plovrecv/log.h"
 #include "plovrecv/store/registration_store.h"
@@ -41,67 +40,51 @@ void ListIds(const std::vector<int64_t>& ids, const char* what) {
   std::printf("%s would be %s\n", Registrations(static_cast<long long>(ids.size())).c_str(), what);
 }
 
+// What is wrong with an erase selection's value; "" when nothing.
+std::string IdError(const std::string& value) {
+  char* end = nullptr;
+  long long id = std::strtoll(value.c_str(), &end, 10);
+  if (value.empty() || *end != '\0' || id < 1 || value[0] == '+' || value[0] == ' ') {
+    return "--id needs a registration's id, a whole number from 1";
+  }
+  return {};
+}
+
+std::string CustomerCodeError(const std::string& value) {
+  return value.empty() ? "--customer-code needs a customer code" : "";
+}
+
+std::string EmailError(const std::string& value) {
+  std::string error;
+  return CheckEmailAddress(value, error) ? "" : error;
+}
+
 }  // namespace
 
 int RunErase(int argc, char** argv) {
-  enum { kDb = 256, kId, kCode, kEmail, kDryRun, kHelp };
-  static const option kLong[] = {{"db", required_argument, nullptr, kDb},
-                                 {"id", required_argument, nullptr, kId},
-                                 {"customer-code", required_argument, nullptr, kCode},
-                                 {"email", required_argument, nullptr, kEmail},
-                                 {"dry-run", no_argument, nullptr, kDryRun},
-                                 {"help", no_argument, nullptr, kHelp},
-                                 {nullptr, 0, nullptr, 0}};
   std::string db;
   std::optional<Selection> selection;
   bool dryRun = false;
-  opterr = 0;
-  optind = 1;
-  int c;
-  while ((c = getopt_long(argc, argv, ":", kLong, nullptr)) != -1) {
-    std::string value = optarg != nullptr ? optarg : "";
-    auto choose = [&](Selection::Kind kind) {
+  // One selection, by id, customer code or e-mail address; check says what
+  // is wrong with a value ("" when nothing).
+  auto choose = [&selection](Selection::Kind kind, std::string (*check)(const std::string&)) {
+    return [&selection, kind, check](std::string_view text) -> std::optional<int> {
+      std::string value(text);
+      if (std::string why = check(value); !why.empty()) return UsageError(why);
       if (selection) return UsageError("give one of --id, --customer-code and --email");
       selection = Selection{kind, value};
-      return 0;
+      return std::nullopt;
     };
-    int rc = 0;
-    switch (c) {
-      case kDb:
-        if (value.empty()) return UsageError("--db needs a path or URI");
-        db = value;
-        break;
-      case kId: {
-        char* end = nullptr;
-        long long id = std::strtoll(value.c_str(), &end, 10);
-        if (value.empty() || *end != '\0' || id < 1 || value[0] == '+' || value[0] == ' ') {
-          return UsageError("--id needs a registration's id, a whole number from 1");
-        }
-        rc = choose(Selection::Kind::kId);
-        break;
-      }
-      case kCode:
-        if (value.empty()) return UsageError("--customer-code needs a customer code");
-        rc = choose(Selection::Kind::kCustomerCode);
-        break;
-      case kEmail: {
-        std::string error;
-        if (!CheckEmailAddress(value, error)) return UsageError(error);
-        rc = choose(Selection::Kind::kEmail);
-        break;
-      }
-      case kDryRun:
-        dryRun = true;
-        break;
-      case kHelp:
-        std::fputs(kEraseUsage, stdout);
-        return 0;
-      default:
-        return OptionError(c, argv);
-    }
-    if (rc != 0) return rc;
-  }
-  if (optind < argc) return ExtraArgumentError(argv);
+  };
+  const OptionTable table = {
+      {"db", "DB", "", TextReader(db, "--db needs a path or URI")},
+      {"id", "N", "", choose(Selection::Kind::kId, IdError)},
+      {"customer-code", "CODE", "", choose(Selection::Kind::kCustomerCode, CustomerCodeError)},
+      {"email", "ADDRESS", "", choose(Selection::Kind::kEmail, EmailError)},
+      {"dry-run", "", "", FlagReader(dryRun)},
+      {"help", "", "", PrintReader([] { return std::string(kEraseUsage); })},
+  };
+  if (auto status = ReadOptions(table, argc, argv)) return *status;
   if (db.empty()) return UsageError("erase needs --db");
   if (!selection) return UsageError("erase needs --id, --customer-code or --email");
 
@@ -128,40 +111,21 @@ int RunErase(int argc, char** argv) {
 }
 
 int RunPurge(int argc, char** argv) {
-  enum { kDb = 256, kBefore, kDryRun, kHelp };
-  static const option kLong[] = {{"db", required_argument, nullptr, kDb},
-                                 {"before", required_argument, nullptr, kBefore},
-                                 {"dry-run", no_argument, nullptr, kDryRun},
-                                 {"help", no_argument, nullptr, kHelp},
-                                 {nullptr, 0, nullptr, 0}};
   std::string db, before;
   bool dryRun = false;
-  opterr = 0;
-  optind = 1;
-  int c;
-  while ((c = getopt_long(argc, argv, ":", kLong, nullptr)) != -1) {
-    std::string_view value = optarg != nullptr ? optarg : "";
-    switch (c) {
-      case kDb:
-        if (value.empty()) return UsageError("--db needs a path or URI");
-        db = std::string(value);
-        break;
-      case kBefore:
-        if (!NormaliseSince(value, before)) {
-          return UsageError("--before needs a UTC time such as 2026-12-12 or 2026-12-12T13:45:00");
-        }
-        break;
-      case kDryRun:
-        dryRun = true;
-        break;
-      case kHelp:
-        std::fputs(kPurgeUsage, stdout);
-        return 0;
-      default:
-        return OptionError(c, argv);
+  auto date = [&before](std::string_view value) -> std::optional<int> {
+    if (!NormaliseSince(value, before)) {
+      return UsageError("--before needs a UTC time such as 2026-12-12 or 2026-12-12T13:45:00");
     }
-  }
-  if (optind < argc) return ExtraArgumentError(argv);
+    return std::nullopt;
+  };
+  const OptionTable table = {
+      {"db", "DB", "", TextReader(db, "--db needs a path or URI")},
+      {"before", "DATE", "", date},
+      {"dry-run", "", "", FlagReader(dryRun)},
+      {"help", "", "", PrintReader([] { return std::string(kPurgeUsage); })},
+  };
+  if (auto status = ReadOptions(table, argc, argv)) return *status;
   if (db.empty()) return UsageError("purge needs --db");
   if (before.empty()) return UsageError("purge needs --before");
 
