@@ -132,6 +132,17 @@ TEST(PageText, BearerSchemeAndSearchText) {
   EXPECT_EQ(plovrecv::QueryValue("a=1&q=card%201+x&q=2", "q"), "card 1 x");
   EXPECT_EQ(plovrecv::QueryValue("q=%zz%4", "q"), "%zz%4");
   EXPECT_EQ(plovrecv::QueryValue("qq=1", "q"), "");
+  // The login form's body: the field named exactly, its value decoded.
+  const std::pair<const char*, const char*> forms[] = {
+      {"token=a%2Bb+c%26d", "a+b c&d"},
+      {"user=x&token=s%3D1&token=2", "s=1"},
+      {"tokens=1&token", ""},
+      {"token=%4", "%4"},
+      {"", ""},
+  };
+  for (const auto& [body, value] : forms) {
+    EXPECT_EQ(plovrecv::FormValue(body, "token"), value) << body;
+  }
 }
 
 }  // namespace

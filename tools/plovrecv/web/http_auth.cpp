@@ -10,6 +10,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "plovrecv/web/url_text.h"
+
 namespace plovrecv {
 
 bool LoadToken(const std::string& path, std::string& token, std::string& error) {
@@ -78,34 +80,14 @@ std::string_view CookieValue(std::string_view header, std::string_view name) {
 }
 
 std::string FormValue(std::string_view body, std::string_view name) {
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
   while (!body.empty()) {
     size_t amp = body.find('&');
     std::string_view pair = body.substr(0, amp);
     body = amp == std::string_view::npos ? std::string_view() : body.substr(amp + 1);
-    if (pair.size() < name.size() + 1 || pair.substr(0, name.size()) != name ||
-        pair[name.size()] != '=') {
-      continue;
+    if (pair.size() > name.size() && pair.substr(0, name.size()) == name &&
+        pair[name.size()] == '=') {
+      return PercentDecode(pair.substr(name.size() + 1), true);
     }
-    std::string value;
-    std::string_view encoded = pair.substr(name.size() + 1);
-    for (size_t i = 0; i < encoded.size(); ++i) {
-      if (encoded[i] == '+') {
-        value.push_back(' ');
-      } else if (encoded[i] == '%' && i + 2 < encoded.size() && hex(encoded[i + 1]) >= 0 &&
-                 hex(encoded[i + 2]) >= 0) {
-        value.push_back(static_cast<char>(hex(encoded[i + 1]) * 16 + hex(encoded[i + 2])));
-        i += 2;
-      } else {
-        value.push_back(encoded[i]);
-      }
-    }
-    return value;
   }
   return {};
 }
