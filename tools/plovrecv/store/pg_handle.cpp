@@ -77,9 +77,7 @@ std::string DisplayPostgresTarget(const std::string& db) {
 PgConn ConnectPostgres(const std::string& target, std::string& error,
                        std::chrono::steady_clock::time_point deadline) {
   if (PostgresTargetHasPassword(target)) {
-    error =
-        "the database target holds a password: put it in ~/.pgpass, PGPASSFILE or "
-        "PGPASSWORD instead";
+    error = kPasswordInTargetError;
     return nullptr;
   }
   // Ours first: the target's own settings, read after them, win.

@@ -30,6 +30,10 @@ bool IsPostgresTarget(std::string_view db);
 // password file or the environment, where neither the process list nor the
 // log shows it.
 bool PostgresTargetHasPassword(const std::string& db);
+// What is said when it does.
+inline constexpr char kPasswordInTargetError[] =
+    "the database target holds a password: put it in ~/.pgpass, PGPASSFILE or PGPASSWORD "
+    "instead";
 
 // The target fit for a log line: as given, or, when it holds a password, its
 // other settings as keyword/value text without it.

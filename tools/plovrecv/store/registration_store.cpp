@@ -16,8 +16,7 @@ std::string DisplayDb(const std::string& db) {
 
 std::string DbPasswordError(const std::string& db) {
   if (!IsPostgresTarget(db) || !PostgresTargetHasPassword(db)) return {};
-  return "the database target holds a password: put it in ~/.pgpass, PGPASSFILE or PGPASSWORD "
-         "instead";
+  return kPasswordInTargetError;
 }
 
 std::unique_ptr<RegistrationStore> OpenStore(const std::string& db, const StoreOptions& options,
