@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "registration_store.h"
-#include "schema.h"
+#include "plovrecv/store/registration_store.h"
+#include "plovrecv/store/schema.h"
 #include "support/dashboard_process.h"
 #include "support/plov_caller.h"
 #include "support/postgres_server.h"

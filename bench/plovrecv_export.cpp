@@ -15,7 +15,7 @@
 #include <mutex>
 #include <string>
 
-#include "registration_store.h"
+#include "plovrecv/store/registration_store.h"
 #include "support/child_process.h"
 #include "support/loopback.h"
 #include "support/temp_dir.h"

@@ -38,7 +38,7 @@
 
 #include "codec/block_codec.h"
 #include "codec/login_line.h"
-#include "registration_reader.h"
+#include "plovrecv/store/registration_reader.h"
 #include "support/plov_caller.h"
 #include "support/postgres_server.h"
 #include "support/temp_dir.h"

@@ -6,7 +6,8 @@
 #   transfer), the kit, the virtual PC, the codec and the utilities include no
 #   header but the C++ standard library's: the operating system, ncurses,
 #   CUPS and the processor are reached only through src/host (and the tools
-#   and src/main.cpp, which sit outside the card's layers).
+#   and src/main.cpp, which sit outside the card's layers);
+# - plovrecv's rooms include only downwards.
 #
 # usage: check-includes.sh [source-root]
 set -u
@@ -34,6 +35,26 @@ for layer in $layers; do
   if [ -n "$foreign" ]; then
     printf '%s\n' "$foreign" >&2
     echo "src/$layer includes only the C++ standard library; the operating system and other libraries belong in src/host" >&2
+    status=1
+  fi
+done
+# plovrecv's rooms: each includes only itself and the rooms below it (cli over
+# web, web over export and protocol, both of those over store).
+for room in cli web export protocol store; do
+  case $room in
+    cli) allowed='cli|web|export|protocol|store' ;;
+    web) allowed='web|export|protocol|store' ;;
+    export) allowed='export|store' ;;
+    protocol) allowed='protocol|store' ;;
+    store) allowed='store' ;;
+  esac
+  [ -d "tools/plovrecv/$room" ] || continue
+  upward=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"plovrecv/[a-z_]+/' \
+             "tools/plovrecv/$room" --include='*.cpp' --include='*.h' |
+           grep -vE "#[[:space:]]*include[[:space:]]*\"plovrecv/($allowed)/")
+  if [ -n "$upward" ]; then
+    printf '%s\n' "$upward" >&2
+    echo "tools/plovrecv/$room includes only $allowed: a room never reaches up or sideways" >&2
     status=1
   fi
 done

@@ -69,6 +69,9 @@ class Runner {
   void Go(int target);
   void End();
   void Handle(uint16_t code);
+  bool HandleCommand(uint16_t code);
+  void HandleMovement(uint16_t scan);
+  bool HandleControl(uint8_t ch);
   void TypeChar(char ch);
   void EmptyLaterFields();
 
@@ -201,13 +204,23 @@ void Runner::TypeChar(char ch) {
   ++pos_;
 }
 
+// A key: a command of the form, a movement, a control character or a
+// character typed into the field.
 void Runner::Handle(uint16_t code) {
+  if (code == 0 || HandleCommand(code)) return;
+  auto ch = static_cast<uint8_t>(code & 0xFF);
+  if (ch == 0 || ch == 0xE0) {
+    HandleMovement(static_cast<uint16_t>(code & 0xFF00));
+  } else if (!HandleControl(ch) && ch >= 32) {
+    TypeChar(static_cast<char>(ch));
+  }
+}
+
+// The keys known by their whole code: leaving a field or the form, deleting
+// backwards. False for any other key.
+bool Runner::HandleCommand(uint16_t code) {
   Field& f = Current();
-  int w = f.width();
-  int last = w > 0 ? w - 1 : 0;
   switch (code) {
-    case 0:
-      return;
     case key::kEnter:
     case key::kPadEnter:
       if (cur_ == Count() - 1) {
@@ -215,107 +228,117 @@ void Runner::Handle(uint16_t code) {
       } else {
         Go(cur_ + 1);
       }
-      return;
+      return true;
     case key::kCtrlEnter:
       End();
-      return;
+      return true;
     case key::kTab:
       Go(cur_ + 1);
-      return;
+      return true;
     case key::kShiftTab:
       Go(cur_ - 1);
-      return;
+      return true;
     case key::kEscape:
       if (!f.picture.escapeOff) {
         done_ = true;
         store_ = false;
       }
-      return;
+      return true;
     case key::kBackspace:
       if (pos_ > 0) {
         --pos_;
         if (f.DeleteRange(pos_, pos_ + 1)) f.changed = true;
       }
-      return;
+      return true;
     case key::kCtrlBackspace: {
       int from = f.PreviousWordStart(pos_);
       if (f.DeleteRange(from, pos_)) f.changed = true;
       pos_ = from;
-      return;
+      return true;
     }
     default:
-      break;
+      return false;
   }
-  auto ch = static_cast<uint8_t>(code & 0xFF);
-  if (ch == 0 || ch == 0xE0) {
-    switch (code & 0xFF00) {
-      case key::kUp:
+}
+
+// A key without a character (its scan code alone): moving within the field
+// and between fields, insert mode, deleting forwards.
+void Runner::HandleMovement(uint16_t scan) {
+  Field& f = Current();
+  int w = f.width();
+  int last = w > 0 ? w - 1 : 0;
+  switch (scan) {
+    case key::kUp:
+      Go(cur_ - 1);
+      return;
+    case key::kDown:
+      Go(cur_ + 1);
+      return;
+    case key::kLeft:
+      if (pos_ > 0) {
+        --pos_;
+      } else {
         Go(cur_ - 1);
-        return;
-      case key::kDown:
-        Go(cur_ + 1);
-        return;
-      case key::kLeft:
-        if (pos_ > 0) {
-          --pos_;
-        } else {
-          Go(cur_ - 1);
-        }
-        return;
-      case key::kRight:
-        if (pos_ < last) ++pos_;
-        return;
-      case key::kHome:
-        pos_ = 0;
-        return;
-      case key::kEnd:
-        pos_ = f.EndPosition();
-        return;
-      case key::kInsert:
-        insert_ = !insert_;
-        return;
-      case key::kDelete:
-        if (f.DeleteRange(pos_, pos_ + 1)) f.changed = true;
-        return;
-      case key::kCtrlLeft:
-        pos_ = f.PreviousWordStart(pos_);
-        return;
-      case key::kCtrlRight: {
-        int next = f.NextWordStart(pos_);
-        pos_ = next < w ? next : f.EndPosition();
-        return;
       }
-      case key::kCtrlHome:
-        if (cur_ != 0) Go(0);
-        return;
-      case key::kCtrlEnd:
-        if (cur_ != Count() - 1) Go(Count() - 1);
-        return;
-      default:
-        return;  // function keys, Alt keys and the rest mean nothing here
+      return;
+    case key::kRight:
+      if (pos_ < last) ++pos_;
+      return;
+    case key::kHome:
+      pos_ = 0;
+      return;
+    case key::kEnd:
+      pos_ = f.EndPosition();
+      return;
+    case key::kInsert:
+      insert_ = !insert_;
+      return;
+    case key::kDelete:
+      if (f.DeleteRange(pos_, pos_ + 1)) f.changed = true;
+      return;
+    case key::kCtrlLeft:
+      pos_ = f.PreviousWordStart(pos_);
+      return;
+    case key::kCtrlRight: {
+      int next = f.NextWordStart(pos_);
+      pos_ = next < w ? next : f.EndPosition();
+      return;
     }
+    case key::kCtrlHome:
+      if (cur_ != 0) Go(0);
+      return;
+    case key::kCtrlEnd:
+      if (cur_ != Count() - 1) Go(Count() - 1);
+      return;
+    default:
+      return;  // function keys, Alt keys and the rest mean nothing here
   }
+}
+
+// The control characters that edit the field; false for any other character.
+bool Runner::HandleControl(uint8_t ch) {
+  Field& f = Current();
+  int w = f.width();
+  int last = w > 0 ? w - 1 : 0;
   switch (ch) {
     case key::kCtrlT & 0xFF:
       if (f.DeleteRange(pos_, f.NextWordStart(pos_))) f.changed = true;
-      return;
+      return true;
     case key::kCtrlU & 0xFF:
       if (f.BlankFrom(pos_)) f.changed = true;
-      return;
+      return true;
     case key::kCtrlY & 0xFF:
       if (f.BlankFrom(pos_)) f.changed = true;
       EmptyLaterFields();
-      return;
+      return true;
     case key::kCtrlR & 0xFF:
       f.Load();
       f.changed = false;
       if (pos_ > last) pos_ = last;
-      return;
+      return true;
     default:
-      break;
+      return false;
   }
-  if (ch < 32) return;
-  TypeChar(static_cast<char>(ch));
 }
 
 int Runner::Run(int startField) {

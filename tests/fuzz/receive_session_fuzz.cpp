@@ -8,7 +8,7 @@
 #include <span>
 
 #include "codec/login_line.h"
-#include "receive_session.h"
+#include "plovrecv/protocol/receive_session.h"
 
 namespace {
 

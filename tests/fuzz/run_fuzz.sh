@@ -10,12 +10,12 @@ clangxx=$1 name=$2 source=$3 work=$4 seconds=$5
 case "$name" in
   terminal) sources=(host/key_decoder.cpp host/key_reader.cpp codec/cp437.cpp host/screen_writer.cpp pc/video.cpp util/utf8.cpp) ;;
   receive_session) sources=(codec/crc32.cpp codec/block_codec.cpp codec/login_line.cpp
-                            ../tools/plovrecv/receive_session.cpp) ;;
+                            ../tools/plovrecv/protocol/receive_session.cpp) ;;
   *) sources=(codec/crc32.cpp codec/block_codec.cpp codec/login_line.cpp) ;;
 esac
 mkdir -p "$work/${name}_corpus" "$source/tests/fuzz/seeds/$name"
 "$clangxx" -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I "$source/src" -I "$source/tests" -I "$source/tools/plovrecv" "$source/tests/fuzz/${name}_fuzz.cpp" \
+  -I "$source/src" -I "$source/tests" -I "$source/tools" "$source/tests/fuzz/${name}_fuzz.cpp" \
   "${sources[@]/#/$source/src/}" -o "$work/${name}_fuzz"
 inputs=("$source/tests/fuzz/seeds/$name")
 [ -d "$source/tests/fuzz/crashes/$name" ] && inputs+=("$source/tests/fuzz/crashes/$name")

@@ -9,11 +9,12 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "read_connection.h"
+#include "plovrecv/store/registration_reader.h"
 #include "support/browser_session.h"
 #include "support/dashboard_process.h"
 #include "support/plov_caller.h"
@@ -101,33 +102,23 @@ std::vector<std::string> FixtureCard(int i) {
 // "label":count pairs of one chart's first series in /api/stats.
 std::map<std::string, long> ChartCounts(const std::string& json, const std::string& key) {
   std::map<std::string, long> counts;
-  size_t at = json.find("\"key\":\"" + key + "\"");
-  if (at == std::string::npos) return counts;
-  size_t labels = json.find("\"labels\":[", at) + 10;
-  size_t labelsEnd = json.find(']', labels);
-  size_t values = json.find("\"counts\":[", labelsEnd) + 10;
-  std::vector<std::string> names;
-  for (size_t p = labels; p < labelsEnd;) {
-    size_t open = json.find('"', p);
-    if (open == std::string::npos || open >= labelsEnd) break;
-    size_t close = json.find('"', open + 1);
-    names.push_back(json.substr(open + 1, close - open - 1));
-    p = close + 1;
-  }
-  for (const auto& name : names) {
-    counts[name] = std::strtol(json.c_str() + values, nullptr, 10);
-    values = json.find_first_of(",]", values) + 1;
+  auto stats = nlohmann::json::parse(json, nullptr, false);
+  if (!stats.is_object() || !stats.contains("survey")) return counts;
+  for (const auto& chart : stats["survey"]) {
+    if (chart.value("key", "") != key || chart["series"].empty()) continue;
+    const auto& labels = chart["labels"];
+    const auto& values = chart["series"][0]["counts"];
+    for (size_t i = 0; i < labels.size() && i < values.size(); ++i) {
+      counts[labels[i].get<std::string>()] = values[i].get<long>();
+    }
   }
   return counts;
 }
 
 // The number of registrations in a list answer.
 size_t count(const std::string& body) {
-  size_t n = 0;
-  for (size_t p = body.find("{\"id\":"); p != std::string::npos; p = body.find("{\"id\":", p + 1)) {
-    ++n;
-  }
-  return n;
+  auto page = nlohmann::json::parse(body, nullptr, false);
+  return page.is_object() && page.contains("registrations") ? page["registrations"].size() : 0;
 }
 
 class DashboardTest : public ::testing::Test {
@@ -175,11 +166,9 @@ TEST_F(DashboardTest, StatsCountEveryChoiceOfTheForms) {
   EXPECT_NE(json.find("{\"protocolType\":2,\"blockSize\":512,\"count\":30}"), std::string::npos);
   EXPECT_NE(json.find("{\"protocolType\":2,\"blockSize\":2048,\"count\":30}"), std::string::npos);
   // 90 days, today last with every card.
-  size_t days = 0;
-  for (size_t p = json.find("\"day\":"); p != std::string::npos; p = json.find("\"day\":", p + 1)) {
-    ++days;
-  }
-  EXPECT_EQ(days, 90u);
+  EXPECT_EQ(
+      nlohmann::json::parse(json, nullptr, false).value("days", nlohmann::json::array()).size(),
+      90u);
   EXPECT_NE(json.find("\"count\":60}],\"ways\""), std::string::npos);
 
   struct Case {
@@ -351,12 +340,12 @@ TEST_F(DashboardTest, ReadsTheDatabaseOnly) {
   }
   // The page's own connections refuse any change.
   std::string error;
-  auto connection = plovrecv::OpenReadConnection(recv_->dbPath(), error);
+  auto connection = plovrecv::RegistrationReader::Open(recv_->dbPath(), error);
   ASSERT_TRUE(connection) << error;
   for (const char* write : {"DELETE FROM registrations", "UPDATE registrations SET \"age\" = '1'",
                             "CREATE TABLE t(x INTEGER)"}) {
     EXPECT_FALSE(connection->Query(
-        write, {}, [](const plovrecv::ResultRow&) {}, error))
+        write, {}, [](const plovrecv::QueryRow&) { return true; }, error))
         << write;
   }
 
@@ -476,10 +465,10 @@ TEST_F(DashboardTest, PostgresGivesTheSameAnswers) {
   ASSERT_TRUE(raw);
   EXPECT_EQ(raw->body, CardFile(FixtureCard(kCards - 1)));
   std::string error;
-  auto connection = plovrecv::OpenReadConnection(pg.Uri(), error);
+  auto connection = plovrecv::RegistrationReader::Open(pg.Uri(), error);
   ASSERT_TRUE(connection) << error;
   EXPECT_FALSE(connection->Query(
-      "DELETE FROM registrations", {}, [](const plovrecv::ResultRow&) {}, error));
+      "DELETE FROM registrations", {}, [](const plovrecv::QueryRow&) { return true; }, error));
   auto first = Get("/api/registrations/1", page.port());
   ASSERT_TRUE(first);
   EXPECT_NE(first->body.find("\"resendCount\":1"), std::string::npos) << first->body;

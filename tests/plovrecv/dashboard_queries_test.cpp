@@ -1,7 +1,7 @@
 // The list's search and deep pages on SQLite: each kind of search reads the
 // search indexes, not every row, and a deep page steps over ids alone.
 
-#include "dashboard_queries.h"
+#include "plovrecv/web/dashboard_queries.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "schema.h"
+#include "plovrecv/store/schema.h"
 #include "support/temp_dir.h"
 
 namespace {

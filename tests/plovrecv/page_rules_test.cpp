@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "http_auth.h"
-#include "login_limiter.h"
-#include "page_access.h"
-#include "room_policy.h"
-#include "url_text.h"
+#include "plovrecv/protocol/room_policy.h"
+#include "plovrecv/web/http_auth.h"
+#include "plovrecv/web/login_limiter.h"
+#include "plovrecv/web/page_access.h"
+#include "plovrecv/web/url_text.h"
 
 namespace {
 
@@ -132,6 +132,17 @@ TEST(PageText, BearerSchemeAndSearchText) {
   EXPECT_EQ(plovrecv::QueryValue("a=1&q=card%201+x&q=2", "q"), "card 1 x");
   EXPECT_EQ(plovrecv::QueryValue("q=%zz%4", "q"), "%zz%4");
   EXPECT_EQ(plovrecv::QueryValue("qq=1", "q"), "");
+  // The login form's body: the field named exactly, its value decoded.
+  const std::pair<const char*, const char*> forms[] = {
+      {"token=a%2Bb+c%26d", "a+b c&d"},
+      {"user=x&token=s%3D1&token=2", "s=1"},
+      {"tokens=1&token", ""},
+      {"token=%4", "%4"},
+      {"", ""},
+  };
+  for (const auto& [body, value] : forms) {
+    EXPECT_EQ(plovrecv::FormValue(body, "token"), value) << body;
+  }
 }
 
 }  // namespace

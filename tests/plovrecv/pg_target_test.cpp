@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "pg_handle.h"
-#include "registration_store.h"
+#include "plovrecv/store/pg_handle.h"
+#include "plovrecv/store/registration_store.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "card_fields.h"
 #include "codec/block_codec.h"
-#include "dashboard_queries.h"
 #include "plov_version.h"
+#include "plovrecv/store/card_fields.h"
+#include "plovrecv/web/dashboard_queries.h"
 #include "support/loopback.h"
 #include "support/plov_caller.h"
 #include "support/raw_http.h"

@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "pg_handle.h"
-#include "registration_store.h"
+#include "plovrecv/store/pg_handle.h"
+#include "plovrecv/store/registration_store.h"
 #include "support/held_relay.h"
 #include "support/loopback.h"
 #include "support/plov_caller.h"

@@ -2,7 +2,7 @@
 // or a hang-up, the line limit of each phase, and the re-send of an end block
 // whose store failed.
 
-#include "receive_session.h"
+#include "plovrecv/protocol/receive_session.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "retention.h"
+#include "plovrecv/store/retention.h"
 #include "support/child_process.h"
 #include "support/plov_caller.h"
 #include "support/postgres_server.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-#include "process_metrics.h"
-#include "registration_reader.h"
-#include "retention.h"
+#include "plovrecv/cli/command_line.h"
+#include "plovrecv/protocol/process_metrics.h"
+#include "plovrecv/store/registration_reader.h"
+#include "plovrecv/store/retention.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 #include "util/utc_time.h"

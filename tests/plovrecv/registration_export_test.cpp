@@ -1,20 +1,23 @@
 // The export's formats and the readable forms of card values, against a
 // database filled through the store itself.
 
-#include "registration_export.h"
+#include "plovrecv/export/registration_export.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <future>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "card_values.h"
 #include "codec/cp437.h"
-#include "registration_reader.h"
-#include "registration_store.h"
+#include "plovrecv/export/json_text.h"
+#include "plovrecv/store/card_values.h"
+#include "plovrecv/store/registration_reader.h"
+#include "plovrecv/store/registration_store.h"
+#include "plovrecv/web/dashboard_json.h"
 #include "support/plov_caller.h"
 #include "support/temp_dir.h"
 
@@ -65,6 +68,30 @@ TEST(CsvField, QuotesOnlyWhatNeedsIt) {
     plovrecv::AppendCsvField(field, in);
     EXPECT_EQ(field, out) << in;
   }
+}
+
+// What every JSON plovrecv writes does to a string: the escapes JSON needs,
+// DEL escaped too, valid UTF-8 kept, any other byte read as CP437.
+TEST(JsonText, EscapesControlsKeepsUtf8AndReadsOtherBytesAsCp437) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain <b>&", R"("plain <b>&")"},
+      {"say \"hi\" \\ /", R"("say \"hi\" \\ /")"},
+      {"\b\f\n\r\t", R"("\b\f\n\r\t")"},
+      {std::string("\0\x01\x1F\x7F", 4), R"("\u0000\u0001\u001f\u007f")"},
+      {"\xC3\xA9 \xE2\x82\xAC \xF0\x9D\x84\x9E", "\"\xC3\xA9 \xE2\x82\xAC \xF0\x9D\x84\x9E\""},
+      {"\x80\xFF", "\"" + codec::Cp437ToUtf8("\x80\xFF") + "\""},
+      // An overlong form, a surrogate half, a cut sequence, past U+10FFFF.
+      {"\xC0\x80", "\"" + codec::Cp437ToUtf8("\xC0\x80") + "\""},
+      {"\xED\xA0\x80", "\"" + codec::Cp437ToUtf8("\xED\xA0\x80") + "\""},
+      {"a\xE2\x82", "\"a" + codec::Cp437ToUtf8("\xE2\x82") + "\""},
+      {"\xF4\x90\x80\x80", "\"" + codec::Cp437ToUtf8("\xF4\x90\x80\x80") + "\""},
+  };
+  for (const auto& [in, out] : cases) {
+    EXPECT_EQ(plovrecv::DumpJson(plovrecv::JsonText(in)), out) << in;
+  }
+  // The page's JSON may stand inside HTML: no value opens markup.
+  EXPECT_EQ(plovrecv::ErrorJson("</script><b a=\"1\">&amp;"),
+            R"({"error":"\u003c/script\u003e\u003cb a=\"1\"\u003e\u0026amp;"})");
 }
 
 class ExportTest : public ::testing::Test {
@@ -180,6 +207,17 @@ TEST_F(ExportTest, HostileContentsComeOutExactlyAndNeverRunAsSql) {
   EXPECT_NE(out.find(R"("productName":"not a card; \"quoted\",","firstName":null)"),
             std::string::npos)
       << out;
+  // Each line is one JSON document that reads back to the values themselves.
+  std::vector<nlohmann::json> lines;
+  for (size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(nlohmann::json::parse(out.substr(at, end - at), nullptr, false));
+  }
+  ASSERT_EQ(lines.size(), 2u) << out;
+  EXPECT_EQ(lines[0].value("firstName", ""), fields[1]);
+  EXPECT_EQ(lines[0].value("onlineService", ""), fields[12]);
+  EXPECT_EQ(lines[0].value("emailUser", ""), codec::Cp437ToUtf8(high));
+  EXPECT_EQ(lines[1].value("productName", ""), "not a card; \"quoted\",");
+  EXPECT_TRUE(lines[1]["firstName"].is_null());
 
   // The stored bytes are the bytes sent; every high byte reads back as itself.
   std::string error;

@@ -7,6 +7,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 
 #include "support/raw_http.h"
 #include "support/wait_until.h"
@@ -17,18 +18,6 @@ namespace {
 
 namespace asio = boost::asio;
 namespace websocket = boost::beast::websocket;
-
-// The text of a JSON string value after key in text ("" when absent); the
-// values read here hold no escapes.
-std::string StringAfter(const std::string& text, const std::string& key, size_t from = 0) {
-  size_t at = text.find("\"" + key + "\"", from);
-  if (at == std::string::npos) return {};
-  size_t open = text.find('"', text.find(':', at) + 1);
-  size_t close = text.find('"', open + 1);
-  return open == std::string::npos || close == std::string::npos
-             ? std::string()
-             : text.substr(open + 1, close - open - 1);
-}
 
 }  // namespace
 
@@ -62,10 +51,14 @@ BrowserSession::BrowserSession(const std::string& url) {
         RawAnswer list = RawRequest(port,
                                     "GET /json/list HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                                     "Connection: close\r\n\r\n");
-        size_t page = list.body.find("\"type\": \"page\"");
-        if (page == std::string::npos) return false;
-        size_t start = list.body.rfind('{', page);
-        target = StringAfter(list.body, "webSocketDebuggerUrl", start);
+        auto targets = nlohmann::json::parse(list.body, nullptr, false);
+        if (!targets.is_array()) return false;
+        for (const auto& one : targets) {
+          if (one.is_object() && one.value("type", "") == "page") {
+            target = one.value("webSocketDebuggerUrl", "");
+            break;
+          }
+        }
         return !target.empty();
       },
       20000);
@@ -91,30 +84,22 @@ BrowserSession::~BrowserSession() {
 std::string BrowserSession::Evaluate(const std::string& expression) {
   if (!ready_) return {};
   int id = nextId_++;
-  std::string quoted;
-  for (char c : expression) {
-    if (c == '"' || c == '\\') quoted.push_back('\\');
-    quoted.push_back(c);
-  }
-  std::string request = "{\"id\":" + std::to_string(id) +
-                        ",\"method\":\"Runtime.evaluate\",\"params\":{\"expression\":\"" + quoted +
-                        "\",\"returnByValue\":true}}";
+  nlohmann::json call = {{"id", id},
+                         {"method", "Runtime.evaluate"},
+                         {"params", {{"expression", expression}, {"returnByValue", true}}}};
+  std::string request = call.dump();
   boost::system::error_code ec;
   channel_->socket.write(asio::buffer(request), ec);
   if (ec) return {};
-  const std::string answerStart = "{\"id\":" + std::to_string(id) + ",";
+  static const nlohmann::json::json_pointer kValue("/result/result/value");
   for (int i = 0; i < 100; ++i) {
     boost::beast::flat_buffer buffer;
     channel_->socket.read(buffer, ec);
     if (ec) return {};
-    std::string message = boost::beast::buffers_to_string(buffer.data());
-    if (message.rfind(answerStart, 0) != 0) continue;
-    size_t value = message.find("\"value\":");
-    if (value == std::string::npos) return "null";
-    size_t begin = value + 8;
-    size_t end = message[begin] == '"' ? message.find('"', begin + 1) + 1
-                                       : message.find_first_of(",}", begin);
-    return message.substr(begin, end - begin);
+    auto answer =
+        nlohmann::json::parse(boost::beast::buffers_to_string(buffer.data()), nullptr, false);
+    if (!answer.is_object() || answer.value("id", -1) != id) continue;
+    return answer.contains(kValue) ? answer[kValue].dump() : "null";
   }
   return {};
 }

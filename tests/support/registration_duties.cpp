@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "access_export.h"
-#include "store_erase.h"
+#include "plovrecv/export/access_export.h"
+#include "plovrecv/store/store_erase.h"
 #include "support/plov_caller.h"
 #include "util/utc_time.h"
 

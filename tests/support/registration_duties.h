@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "registration_store.h"
+#include "plovrecv/store/registration_store.h"
 
 namespace testing_pc {
 

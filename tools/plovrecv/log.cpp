@@ -1,4 +1,4 @@
-#include "log.h"
+#include "plovrecv/log.h"
 
 #include <cstdarg>
 

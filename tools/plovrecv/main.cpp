@@ -1,7 +1,7 @@
 // plovrecv: the publisher's receiving system for registrations by modem.
 // `plovrecv --help` tells its options.
 
-#include "command_line.h"
+#include "plovrecv/cli/command_line.h"
 
 int main(int argc, char** argv) {
   return plovrecv::RunPlovrecv(argc, argv);

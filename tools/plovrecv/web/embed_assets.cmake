@@ -8,8 +8,8 @@ set(assets
   "/card.js|text/javascript|card.js"
   "/errors.js|text/javascript|errors.js"
   "/style.css|text/css|style.css")
-set(body "// Made by embed_assets.cmake from tools/plovrecv/web; do not edit.\n")
-string(APPEND body "#include \"web_assets.h\"\n\nnamespace plovrecv {\n\nnamespace {\n")
+set(body "// Made by embed_assets.cmake from tools/plovrecv/web/assets; do not edit.\n")
+string(APPEND body "#include \"plovrecv/web/web_assets.h\"\n\nnamespace plovrecv {\n\nnamespace {\n")
 set(table "")
 set(index 0)
 foreach(asset ${assets})

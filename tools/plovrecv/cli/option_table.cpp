@@ -1,0 +1,96 @@
+#include "plovrecv/cli/option_table.h"
+
+#include <getopt.h>
+
+#include <cstdio>
+
+#include "plovrecv/cli/command_args.h"
+
+namespace plovrecv {
+
+namespace {
+
+constexpr size_t kHelpColumn = 30;
+// getopt_long's code for the long-only option at index i of the table.
+constexpr int kFirstCode = 256;
+
+}  // namespace
+
+std::string OptionsHelp(const OptionTable& table) {
+  std::string out;
+  for (const OptionSpec& spec : table) {
+    if (spec.help.empty()) continue;
+    std::string head = "  --" + spec.name + (spec.value.empty() ? "" : " " + spec.value);
+    head.resize(std::max(head.size() + 1, kHelpColumn), ' ');
+    out += head;
+    for (size_t at = 0; at <= spec.help.size();) {
+      size_t end = spec.help.find('\n', at);
+      if (end == std::string::npos) end = spec.help.size();
+      if (at > 0) out += std::string(kHelpColumn, ' ');
+      out.append(spec.help, at, end - at);
+      out += '\n';
+      at = end + 1;
+    }
+  }
+  return out;
+}
+
+std::optional<int> ReadOptions(const OptionTable& table, int argc, char** argv) {
+  std::vector<option> entries;
+  std::string shortOptions = ":";
+  for (size_t i = 0; i < table.size(); ++i) {
+    const OptionSpec& spec = table[i];
+    int code = spec.shortName != 0 ? spec.shortName : kFirstCode + static_cast<int>(i);
+    entries.push_back(
+        {spec.name.c_str(), spec.value.empty() ? no_argument : required_argument, nullptr, code});
+    if (spec.shortName != 0) {
+      shortOptions += spec.shortName;
+      if (!spec.value.empty()) shortOptions += ':';
+    }
+  }
+  entries.push_back({nullptr, 0, nullptr, 0});
+  opterr = 0;
+  optind = 1;
+  int c;
+  while ((c = getopt_long(argc, argv, shortOptions.c_str(), entries.data(), nullptr)) != -1) {
+    const OptionSpec* spec = nullptr;
+    for (size_t i = 0; i < table.size() && spec == nullptr; ++i) {
+      int code = table[i].shortName != 0 ? table[i].shortName : kFirstCode + static_cast<int>(i);
+      if (c == code) spec = &table[i];
+    }
+    if (spec == nullptr) return OptionError(c, argv);
+    if (auto status = spec->read(optarg != nullptr ? optarg : "")) return status;
+  }
+  if (optind < argc) return ExtraArgumentError(argv);
+  return std::nullopt;
+}
+
+OptionSpec::Reader CountReader(int low, int high, int& out, std::string message) {
+  return [low, high, &out, message = std::move(message)](std::string_view value) {
+    return ParseCount(value, low, high, out) ? std::nullopt : std::optional(UsageError(message));
+  };
+}
+
+OptionSpec::Reader TextReader(std::string& out, std::string message) {
+  return [&out, message = std::move(message)](std::string_view value) -> std::optional<int> {
+    if (value.empty()) return UsageError(message);
+    out = std::string(value);
+    return std::nullopt;
+  };
+}
+
+OptionSpec::Reader FlagReader(bool& out) {
+  return [&out](std::string_view) -> std::optional<int> {
+    out = true;
+    return std::nullopt;
+  };
+}
+
+OptionSpec::Reader PrintReader(std::function<std::string()> text) {
+  return [text = std::move(text)](std::string_view) -> std::optional<int> {
+    std::fputs(text().c_str(), stdout);
+    return 0;
+  };
+}
+
+}  // namespace plovrecv
