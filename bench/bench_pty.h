@@ -15,10 +15,10 @@
 
 #include "host/serial_ports.h"
 #include "host/sleeping_platform.h"
-#include "host/unique_fd.h"
 #include "host/wall_clock.h"
 #include "pc/pc.h"
 #include "pc/ports.h"
+#include "posix/unique_fd.h"
 #include "process_figures.h"
 #include "serial/com_port.h"
 #include "serial/comm.h"
@@ -33,7 +33,7 @@ struct PtyPc {
   pc::ScopedPc scoped{machine};
   pc::PortSpace ports{machine};
   testing_pc::PtyPair pty;
-  host::UniqueFd& master = pty.master;
+  posix::UniqueFd& master = pty.master;
   std::unique_ptr<host::SerialPorts> com;
 
   PtyPc() {

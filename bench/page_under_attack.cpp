@@ -84,7 +84,7 @@ void Nicest() {
 
 void SlowClients(uint16_t port, int count, const std::atomic<bool>& stop) {
   Nicest();
-  std::vector<host::UniqueFd> fds(static_cast<size_t>(count));
+  std::vector<posix::UniqueFd> fds(static_cast<size_t>(count));
   auto open = [&](size_t i) {
     fds[i] = testing_pc::ConnectFrom(port, "127.0.0." + std::to_string(2 + i / 25));
     if (fds[i].valid()) {
@@ -119,7 +119,7 @@ void Flood(uint16_t port, const std::string& head, const std::string& unit,
   std::string chunk;
   while (chunk.size() < 64 * 1024) chunk += unit;
   while (!stop) {
-    host::UniqueFd fd = testing_pc::ConnectFrom(port, "127.0.0.200");
+    posix::UniqueFd fd = testing_pc::ConnectFrom(port, "127.0.0.200");
     if (!fd.valid() || ::send(fd.get(), head.data(), head.size(), MSG_NOSIGNAL) < 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       continue;

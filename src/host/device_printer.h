@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "host/unique_fd.h"
 #include "pc/printer_bios.h"
+#include "posix/unique_fd.h"
 
 namespace host {
 
@@ -26,7 +26,7 @@ class DevicePrinterLink : public pc::PrinterLink {
   bool Open();
 
   std::string path_;
-  UniqueFd fd_;
+  posix::UniqueFd fd_;
 };
 
 }  // namespace host

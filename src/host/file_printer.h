@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "host/unique_fd.h"
 #include "pc/printer_bios.h"
+#include "posix/unique_fd.h"
 
 namespace host {
 
@@ -25,7 +25,7 @@ class FilePrinterLink : public pc::PrinterLink {
   bool Open();
 
   std::string path_;
-  UniqueFd fd_;
+  posix::UniqueFd fd_;
 };
 
 }  // namespace host

@@ -42,8 +42,8 @@ std::string Errno(const char* what) {
   return std::string(what) + ": " + std::strerror(errno);
 }
 
-UniqueFd OpenTerminal(const std::string& path, std::string& error) {
-  UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+posix::UniqueFd OpenTerminal(const std::string& path, std::string& error) {
+  posix::UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) {
     error = Errno(path.c_str());
     return {};
@@ -76,7 +76,7 @@ UniqueFd OpenTerminal(const std::string& path, std::string& error) {
   return fd;
 }
 
-UniqueFd ConnectTcp(const std::string& target, std::string& error) {
+posix::UniqueFd ConnectTcp(const std::string& target, std::string& error) {
   const auto address = util::SplitHostPort(target);
   if (!address || address->port.empty()) {
     error = "tcp:" + target + ": expected tcp:HOST:PORT";
@@ -94,7 +94,7 @@ UniqueFd ConnectTcp(const std::string& target, std::string& error) {
   std::unique_ptr<addrinfo, void (*)(addrinfo*)> list(found, ::freeaddrinfo);
   error = "tcp:" + target + ": no address";
   for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
-    UniqueFd fd(
+    posix::UniqueFd fd(
         ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol));
     if (!fd.valid()) continue;
     if (::connect(fd.get(), a->ai_addr, a->ai_addrlen) != 0) {
@@ -149,9 +149,9 @@ unsigned SpeedForDivisor(uint16_t divisor) {
 
 std::unique_ptr<FdSerialLink> FdSerialLink::Open(const std::string& name, std::string& error) {
   bool terminal = name.rfind("tcp:", 0) != 0;
-  UniqueFd fd = terminal ? OpenTerminal(name, error) : ConnectTcp(name.substr(4), error);
+  posix::UniqueFd fd = terminal ? OpenTerminal(name, error) : ConnectTcp(name.substr(4), error);
   if (!fd.valid()) return nullptr;
-  UniqueFd wake(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+  posix::UniqueFd wake(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
   if (!wake.valid()) {
     error = Errno("eventfd");
     return nullptr;
@@ -159,7 +159,7 @@ std::unique_ptr<FdSerialLink> FdSerialLink::Open(const std::string& name, std::s
   return std::unique_ptr<FdSerialLink>(new FdSerialLink(std::move(fd), std::move(wake), terminal));
 }
 
-FdSerialLink::FdSerialLink(UniqueFd fd, UniqueFd wake, bool terminal)
+FdSerialLink::FdSerialLink(posix::UniqueFd fd, posix::UniqueFd wake, bool terminal)
     : fd_(std::move(fd)), wake_(std::move(wake)), terminal_(terminal) {}
 
 FdSerialLink::~FdSerialLink() {

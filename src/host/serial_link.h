@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "host/unique_fd.h"
 #include "pc/serial_link.h"
 #include "pc/uart.h"
+#include "posix/unique_fd.h"
 
 namespace host {
 
@@ -43,12 +43,12 @@ class FdSerialLink : public pc::SerialLink {
   bool isTerminal() const { return terminal_; }
 
  private:
-  FdSerialLink(UniqueFd fd, UniqueFd wake, bool terminal);
+  FdSerialLink(posix::UniqueFd fd, posix::UniqueFd wake, bool terminal);
   void Run();
   void Signal();
 
-  UniqueFd fd_;
-  UniqueFd wake_;  // eventfd: new bytes to send, or stop
+  posix::UniqueFd fd_;
+  posix::UniqueFd wake_;  // eventfd: new bytes to send, or stop
   const bool terminal_;
   pc::Uart8250* uart_ = nullptr;
   std::thread thread_;

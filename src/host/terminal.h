@@ -13,9 +13,9 @@
 #include "host/screen_writer.h"
 #include "host/terminal_input.h"
 #include "host/terminal_mouse.h"
-#include "host/unique_fd.h"
 #include "pc/platform.h"
 #include "pc/video.h"
+#include "posix/unique_fd.h"
 
 namespace host {
 
@@ -48,7 +48,7 @@ class Terminal : public pc::Platform {
 
   bool active_ = false;
   bool kittyKeys_ = false;  // kitty's keyboard protocol pushed
-  UniqueFd wakeFd_;
+  posix::UniqueFd wakeFd_;
   std::unique_ptr<ScreenWriter> writer_;
   TerminalInput input_;
   TerminalMouse mouse_;

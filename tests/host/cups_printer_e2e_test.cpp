@@ -53,7 +53,7 @@ TEST(CupsPrinter, NoServerIsATimeOutAndThePageIsKept) {
 }
 
 TEST(CupsPrinter, AServerThatNeverAnswersGivesATimeOutNotAHang) {
-  host::UniqueFd listener;
+  posix::UniqueFd listener;
   int port = SilentListener(listener);
   ASSERT_GT(port, 0);
   CupsServer silent{"127.0.0.1", port, 500, 1.0};

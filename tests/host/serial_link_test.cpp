@@ -26,7 +26,7 @@
 
 #include "host/serial_ports.h"
 #include "host/sleeping_platform.h"
-#include "host/unique_fd.h"
+#include "posix/unique_fd.h"
 #include "host/wall_clock.h"
 #include "modem/search.h"
 #include "modem/ttrap.h"
@@ -174,13 +174,13 @@ TEST(HostSerial, EnvironmentNamesTheLines) {
 TEST(HostSerial, TcpLineCarriesBothWays) {
   HostRig rig;
   int port = -1;
-  host::UniqueFd listener(testing_pc::ListenOnLoopback(1, &port));
+  posix::UniqueFd listener(testing_pc::ListenOnLoopback(1, &port));
   ASSERT_GE(listener.get(), 0);
 
   host::SerialPorts ports(rig.machine);
   std::string name = "tcp:127.0.0.1:" + std::to_string(port);
   ASSERT_TRUE(ports.Attach(2, name)) << ports.problem(2);
-  host::UniqueFd peer(::accept(listener.get(), nullptr, nullptr));
+  posix::UniqueFd peer(::accept(listener.get(), nullptr, nullptr));
   ASSERT_TRUE(peer.valid());
   ::fcntl(peer.get(), F_SETFL, ::fcntl(peer.get(), F_GETFL) | O_NONBLOCK);
   Responder receiver(peer.get(), [](std::string& heard) -> std::string {
@@ -262,7 +262,7 @@ TEST(HostSerial, EachOpenTakesTheLineAndItsLockAndEachCloseGivesThemBack) {
   ports.SetLine(1, pty.path);
   const int before = OpenDescriptorCount();
   auto lockedByOthers = [&] {
-    host::UniqueFd other(::open(pty.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    posix::UniqueFd other(::open(pty.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
     return other.valid() && ::flock(other.get(), LOCK_EX | LOCK_NB) != 0;
   };
   EXPECT_FALSE(lockedByOthers()) << "nothing is taken before the program opens the port";
@@ -286,7 +286,7 @@ TEST(HostSerial, LineThatVanishesMidCallLetsTheCallEnd) {
   // open finds nothing. Over a pty and a TCP connection.
   HostRig rig;
   int port = -1;
-  host::UniqueFd listener(testing_pc::ListenOnLoopback(1, &port));
+  posix::UniqueFd listener(testing_pc::ListenOnLoopback(1, &port));
   ASSERT_GE(listener.get(), 0);
   auto pty = std::make_unique<Pty>();
   host::SerialPorts ports(rig.machine);
@@ -299,12 +299,12 @@ TEST(HostSerial, LineThatVanishesMidCallLetsTheCallEnd) {
     std::function<int()> farEnd;  // the far end's descriptor, once the port is open
     std::function<void()> vanish;
   };
-  host::UniqueFd peer;
+  posix::UniqueFd peer;
   const Case cases[] = {
       {"1", [&] { return pty->master.get(); }, [&] { pty.reset(); }},
       {"2",
        [&] {
-         peer = host::UniqueFd(::accept(listener.get(), nullptr, nullptr));
+         peer = posix::UniqueFd(::accept(listener.get(), nullptr, nullptr));
          return peer.get();
        },
        [&] {

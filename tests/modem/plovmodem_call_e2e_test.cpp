@@ -12,7 +12,7 @@
 
 #include "host/serial_ports.h"
 #include "host/sleeping_platform.h"
-#include "host/unique_fd.h"
+#include "posix/unique_fd.h"
 #include "host/wall_clock.h"
 #include "modem/dial.h"
 #include "modem/search.h"

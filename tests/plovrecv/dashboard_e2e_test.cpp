@@ -577,7 +577,7 @@ TEST(DashboardLive, AStoredCardShowsWithoutAReloadAndARefusedStreamLeavesThePage
         10000, 100);
   };
   ASSERT_TRUE(streamsOpen("0")) << "the browser's stream ends with it";
-  std::vector<host::UniqueFd> streams;
+  std::vector<posix::UniqueFd> streams;
   for (int i = 0; i < 64; ++i) {
     streams.push_back(testing_pc::ConnectFrom(pagePort, "127.0.0." + std::to_string(2 + i / 16)));
     std::string request =

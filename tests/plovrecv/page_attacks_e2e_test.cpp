@@ -66,7 +66,7 @@ std::vector<std::string> AttackCard() {
 // (status 0 when none came) and the bytes the page let in.
 RawAnswer Flood(uint16_t port, const std::string& head, const std::string& unit, size_t& sent) {
   RawAnswer answer;
-  host::UniqueFd fd = testing_pc::ConnectFrom(port);
+  posix::UniqueFd fd = testing_pc::ConnectFrom(port);
   sent = 0;
   std::string chunk;
   while (chunk.size() < 64 * 1024) chunk += unit;
@@ -202,21 +202,21 @@ TEST_F(PageUnderAttack, ChunkFloodIsCutAt4KiB) {
 TEST_F(PageUnderAttack, SlowClientsCostASocketAndAreCutAtTheDeadline) {
   // 300 requests that never end, from ten addresses: more than the page's
   // connections, fewer than its limit per address.
-  std::vector<host::UniqueFd> slow;
+  std::vector<posix::UniqueFd> slow;
   for (int i = 0; i < 300; ++i) {
-    host::UniqueFd fd = testing_pc::ConnectFrom(pagePort_, "127.0.0." + std::to_string(2 + i / 30));
+    posix::UniqueFd fd = testing_pc::ConnectFrom(pagePort_, "127.0.0." + std::to_string(2 + i / 30));
     ASSERT_TRUE(fd.valid());
     std::string start = "GET /api/stats HTTP/1.1\r\n" + Host();
     ::send(fd.get(), start.data(), start.size(), MSG_NOSIGNAL);
     slow.push_back(std::move(fd));
   }
   // One address's crowd beyond its limit is closed at once.
-  std::vector<host::UniqueFd> crowd;
+  std::vector<posix::UniqueFd> crowd;
   for (int i = 0; i < 40; ++i) crowd.push_back(testing_pc::ConnectFrom(pagePort_, "127.0.0.99"));
   ExpectStillServing("300 slow clients");
   // A kept-alive connection left idle is closed after 5 s; the slow ones
   // (and the crowd) by their 10 s deadline.
-  host::UniqueFd idle = testing_pc::ConnectFrom(pagePort_);
+  posix::UniqueFd idle = testing_pc::ConnectFrom(pagePort_);
   RawAnswer first =
       testing_pc::RawExchange(idle.get(), "GET /app.js HTTP/1.1\r\n" + Host() + "\r\n");
   EXPECT_EQ(first.status, 200);

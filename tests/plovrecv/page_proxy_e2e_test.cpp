@@ -22,7 +22,7 @@ namespace {
 
 // A loopback port nobody listens on just now.
 uint16_t FreePort() {
-  host::UniqueFd fd(::socket(AF_INET, SOCK_STREAM, 0));
+  posix::UniqueFd fd(::socket(AF_INET, SOCK_STREAM, 0));
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

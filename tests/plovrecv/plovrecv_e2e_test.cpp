@@ -269,7 +269,7 @@ TEST(Plovrecv, ACrowdThatNeverLogsInCannotPushOutCallers) {
   ASSERT_EQ(loggedIn.Login("05801", 2048, key), "Login OK #");
   Caller aboutTo;
   ASSERT_TRUE(aboutTo.Connect(recv.port()));
-  std::vector<host::UniqueFd> crowd;
+  std::vector<posix::UniqueFd> crowd;
   for (int i = 0; i < 60; ++i) {
     crowd.push_back(testing_pc::ConnectFrom(recv.port(), "127.0.0." + std::to_string(2 + i / 4)));
     ASSERT_TRUE(crowd.back().valid());

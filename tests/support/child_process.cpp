@@ -66,8 +66,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& args, const ChildOpti
   std::vector<std::string> envStrings = Environment(options.env);
   std::vector<char*> argv = Pointers(argStrings);
   std::vector<char*> envp = Pointers(envStrings);
-  host::UniqueFd out(OpenForOutput(options.stdoutPath));
-  host::UniqueFd err(OpenForOutput(options.stderrPath));
+  posix::UniqueFd out(OpenForOutput(options.stdoutPath));
+  posix::UniqueFd err(OpenForOutput(options.stderrPath));
   if (options.onPty) {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(options.cols);
@@ -76,7 +76,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& args, const ChildOpti
     pid_ = ::forkpty(&master, nullptr, nullptr, &size);
     if (pid_ > 0) {
       ::fcntl(master, F_SETFD, FD_CLOEXEC);
-      master_ = host::UniqueFd(master);
+      master_ = posix::UniqueFd(master);
     }
   } else {
     pid_ = ::fork();

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/unique_fd.h"
+#include "posix/unique_fd.h"
 
 namespace testing_pc {
 
@@ -62,7 +62,7 @@ class ChildProcess {
   void Reaped(int rawStatus);
   pid_t pid_ = -1;
   int status_ = kNotStarted;
-  host::UniqueFd master_;
+  posix::UniqueFd master_;
 };
 
 struct ProgramRun {

@@ -18,7 +18,7 @@
 
 namespace testing_pc {
 
-int SilentListener(host::UniqueFd& fd) {
+int SilentListener(posix::UniqueFd& fd) {
   int port = -1;
   fd.reset(ListenOnLoopback(4, &port));
   return fd.valid() ? port : -1;
@@ -32,7 +32,7 @@ void CupsQueue::SetUp() {
   if (!locked) GTEST_SKIP() << "another test kept the CUPS queue for two minutes";
   state_ = (dir_.path() / "cups").string();
   capture_ = state_ + "/capture.bin";
-  host::UniqueFd probe;
+  posix::UniqueFd probe;
   int port = SilentListener(probe);  // a free port, given back at once
   probe.reset();
   ASSERT_GT(port, 0);

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "host/unique_fd.h"
+#include "posix/unique_fd.h"
 #include "support/temp_dir.h"
 
 namespace testing_pc {
 
 // A loopback socket that listens and never answers; its port.
-int SilentListener(host::UniqueFd& fd);
+int SilentListener(posix::UniqueFd& fd);
 
 class CupsQueue : public ::testing::Test {
  protected:
@@ -32,7 +32,7 @@ class CupsQueue : public ::testing::Test {
   // and no job is left on the queue (60 s at the most).
   std::vector<std::string> PdfFiles(size_t count);
 
-  host::UniqueFd lock_;  // released last, after the queue is gone
+  posix::UniqueFd lock_;  // released last, after the queue is gone
   TempDir dir_;
   std::string state_;
   std::string capture_;

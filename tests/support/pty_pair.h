@@ -10,19 +10,19 @@
 #include <filesystem>
 #include <string>
 
-#include "host/unique_fd.h"
+#include "posix/unique_fd.h"
 
 namespace testing_pc {
 
 struct PtyPair {
-  host::UniqueFd master, slave;
+  posix::UniqueFd master, slave;
   std::string path;  // the slave's
   PtyPair() {
     int m = -1, s = -1;
     char name[256];
     if (::openpty(&m, &s, name, nullptr, nullptr) != 0) return;
-    master = host::UniqueFd(m);
-    slave = host::UniqueFd(s);
+    master = posix::UniqueFd(m);
+    slave = posix::UniqueFd(s);
     path = name;
     ::fcntl(m, F_SETFD, FD_CLOEXEC);
     ::fcntl(s, F_SETFD, FD_CLOEXEC);

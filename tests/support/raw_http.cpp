@@ -38,8 +38,8 @@ void Parse(const std::string& data, RawAnswer& answer) {
 
 }  // namespace
 
-host::UniqueFd ConnectFrom(uint16_t port, const std::string& from) {
-  host::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+posix::UniqueFd ConnectFrom(uint16_t port, const std::string& from) {
+  posix::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in local{};
   local.sin_family = AF_INET;
   inet_pton(AF_INET, from.c_str(), &local.sin_addr);
@@ -81,7 +81,7 @@ RawAnswer RawExchange(int fd, std::string_view request, int timeoutMs) {
 
 RawAnswer RawRequest(uint16_t port, std::string_view request, int timeoutMs,
                      const std::string& from) {
-  host::UniqueFd fd = ConnectFrom(port, from);
+  posix::UniqueFd fd = ConnectFrom(port, from);
   if (!fd.valid()) return {};
   return RawExchange(fd.get(), request, timeoutMs);
 }
@@ -93,7 +93,7 @@ RawAnswer RawGet(uint16_t port, const std::string& path, const std::string& head
 
 RawAnswer TlsRequest(uint16_t port, std::string_view request, int timeoutMs) {
   RawAnswer answer;
-  host::UniqueFd fd = ConnectFrom(port);
+  posix::UniqueFd fd = ConnectFrom(port);
   if (!fd.valid()) return answer;
   std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()),
                                                             SSL_CTX_free);

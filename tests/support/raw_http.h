@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/unique_fd.h"
+#include "posix/unique_fd.h"
 
 namespace testing_pc {
 
@@ -22,7 +22,7 @@ struct RawAnswer {
 };
 
 // A TCP connection to 127.0.0.1:port from the loopback address from.
-host::UniqueFd ConnectFrom(uint16_t port, const std::string& from = "127.0.0.1");
+posix::UniqueFd ConnectFrom(uint16_t port, const std::string& from = "127.0.0.1");
 
 // Sends request and reads one answer (to its Content-Length or the end of
 // the connection), waiting timeoutMs at the most.

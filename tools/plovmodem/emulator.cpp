@@ -80,7 +80,7 @@ void Emulator::StartCall(const std::string& address) {
 void Emulator::TryNextAddress() {
   while (nextCandidate_ < candidates_.size()) {
     const SocketAddress& a = candidates_[nextCandidate_++];
-    host::UniqueFd s(::socket(a.storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    posix::UniqueFd s(::socket(a.storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!s.valid()) {
       lastError_ = ErrnoText(errno);
       continue;

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "byte_queue.h"
-#include "host/unique_fd.h"
 #include "line.h"
 #include "modem.h"
+#include "posix/unique_fd.h"
 #include "util/log.h"
 
 namespace plovmodem {
@@ -71,7 +71,7 @@ class Emulator : public ModemHost {
   ByteQueue toLine_;
   ByteQueue toRemote_;
 
-  host::UniqueFd socket_;
+  posix::UniqueFd socket_;
   CallState call_ = CallState::kNone;
   std::vector<SocketAddress> candidates_;
   size_t nextCandidate_ = 0;

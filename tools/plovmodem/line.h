@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "host/unique_fd.h"
+#include "posix/unique_fd.h"
 
 namespace plovmodem {
 
@@ -62,9 +62,9 @@ class PtyLine : public Line {
 
  private:
   PtyLine() = default;
-  host::UniqueFd master_;
-  host::UniqueFd slave_;
-  host::UniqueFd notices_;
+  posix::UniqueFd master_;
+  posix::UniqueFd slave_;
+  posix::UniqueFd notices_;
   int users_ = 0;
   std::string slavePath_;
   std::string linkPath_;
@@ -86,7 +86,7 @@ class SerialLine : public Line {
 
  private:
   SerialLine() = default;
-  host::UniqueFd fd_;
+  posix::UniqueFd fd_;
   std::string device_;
 };
 

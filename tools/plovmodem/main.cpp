@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "emulator.h"
-#include "host/journal_stream.h"
 #include "line.h"
 #include "options.h"
 #include "plov_version.h"
+#include "posix/journal_stream.h"
 #include "util/log.h"
 
 using namespace plovmodem;
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "plovmodem: warning: %s\n", warning.c_str());
   }
   const Options& options = *parsed.options;
-  const util::Logger log("plovmodem", host::StderrIsJournal(), options.quiet);
+  const util::Logger log("plovmodem", posix::StderrIsJournal(), options.quiet);
 
   // Every address is resolved once, now, so that a mistake shows at start
   // and a dial never waits for a name server.
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     std::perror("plovmodem: sigprocmask");
     return 1;
   }
-  host::UniqueFd signals(signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK));
+  posix::UniqueFd signals(signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK));
   if (!signals.valid()) {
     std::perror("plovmodem: signalfd");
     return 1;

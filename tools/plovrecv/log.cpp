@@ -2,7 +2,7 @@
 
 #include <cstdarg>
 
-#include "host/journal_stream.h"
+#include "posix/journal_stream.h"
 #include "util/log.h"
 
 namespace plovrecv {
@@ -10,7 +10,7 @@ namespace plovrecv {
 namespace {
 
 const util::Logger& TheLog() {
-  static const util::Logger log("plovrecv", host::StderrIsJournal());
+  static const util::Logger log("plovrecv", posix::StderrIsJournal());
   return log;
 }
 

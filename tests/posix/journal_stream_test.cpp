@@ -1,4 +1,4 @@
-#include "host/journal_stream.h"
+#include "posix/journal_stream.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ TEST(JournalStream, MatchesOnlyTheStreamItNames) {
   ASSERT_EQ(::fstat(fd, &st), 0);
   const std::string device = std::to_string(st.st_dev);
   const std::string inode = std::to_string(st.st_ino);
-  EXPECT_FALSE(host::IsJournalStream(nullptr, fd));
+  EXPECT_FALSE(posix::IsJournalStream(nullptr, fd));
   const struct {
     std::string value;
     bool journal;
@@ -32,7 +32,7 @@ TEST(JournalStream, MatchesOnlyTheStreamItNames) {
       {device + ":" + inode + "x", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(host::IsJournalStream(c.value.c_str(), fd), c.journal) << c.value;
+    EXPECT_EQ(posix::IsJournalStream(c.value.c_str(), fd), c.journal) << c.value;
   }
   ::close(fd);
 }

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace host {
+namespace posix {
 
 // True when `fd` is the stream `journalStream` (JOURNAL_STREAM's value, or
 // null) names. A descriptor redirected elsewhere by the program's user keeps
@@ -30,4 +30,4 @@ inline bool StderrIsJournal() {
   return journal;
 }
 
-}  // namespace host
+}  // namespace posix
