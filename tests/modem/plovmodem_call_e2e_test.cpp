@@ -12,11 +12,11 @@
 
 #include "host/serial_ports.h"
 #include "host/sleeping_platform.h"
-#include "posix/unique_fd.h"
 #include "host/wall_clock.h"
 #include "modem/dial.h"
 #include "modem/search.h"
 #include "modem/ttrap.h"
+#include "posix/unique_fd.h"
 #include "serial/com_port.h"
 #include "serial/comm.h"
 #include "serial/timing.h"

@@ -204,7 +204,8 @@ TEST_F(PageUnderAttack, SlowClientsCostASocketAndAreCutAtTheDeadline) {
   // connections, fewer than its limit per address.
   std::vector<posix::UniqueFd> slow;
   for (int i = 0; i < 300; ++i) {
-    posix::UniqueFd fd = testing_pc::ConnectFrom(pagePort_, "127.0.0." + std::to_string(2 + i / 30));
+    posix::UniqueFd fd =
+        testing_pc::ConnectFrom(pagePort_, "127.0.0." + std::to_string(2 + i / 30));
     ASSERT_TRUE(fd.valid());
     std::string start = "GET /api/stats HTTP/1.1\r\n" + Host();
     ::send(fd.get(), start.data(), start.size(), MSG_NOSIGNAL);
