@@ -100,6 +100,26 @@ TEST(LoginLimiter, ABurstThenFivePerSecondPerAddress) {
   EXPECT_EQ(limiter.TakeSummary(), "");
 }
 
+// A session lasts its lifetime and not a moment more; the 65th pushes out
+// the oldest; an id never handed out is never valid.
+TEST(SessionTable, SessionsExpireAndTheOldestMakesRoom) {
+  using Clock = plovrecv::SessionTable::Clock;
+  plovrecv::SessionTable table;
+  const Clock::time_point start{};
+  const std::string first = table.Create(start);
+  EXPECT_EQ(first.size(), 64u);
+  EXPECT_TRUE(
+      table.Valid(first, start + plovrecv::SessionTable::kLifetime - std::chrono::seconds(1)));
+  EXPECT_FALSE(table.Valid(first, start + plovrecv::SessionTable::kLifetime));
+  EXPECT_FALSE(table.Valid("", start));
+  EXPECT_FALSE(table.Valid(std::string(64, '0'), start));
+
+  const std::string second = table.Create(start);
+  for (size_t i = 1; i < plovrecv::SessionTable::kMaxSessions; ++i) table.Create(start);
+  EXPECT_FALSE(table.Valid(first, start)) << "the oldest made room";
+  EXPECT_TRUE(table.Valid(second, start));
+}
+
 TEST(PageText, BearerSchemeAndSearchText) {
   struct Bearer {
     const char* header;

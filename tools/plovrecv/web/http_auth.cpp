@@ -92,7 +92,7 @@ std::string FormValue(std::string_view body, std::string_view name) {
   return {};
 }
 
-std::string SessionTable::Create() {
+std::string SessionTable::Create(Clock::time_point now) {
   std::array<unsigned char, 32> bytes{};
   size_t got = 0;
   while (got < bytes.size()) {
@@ -107,13 +107,12 @@ std::string SessionTable::Create() {
   }
   std::lock_guard<std::mutex> lock(mutex_);
   if (sessions_.size() >= kMaxSessions) sessions_.pop_front();
-  sessions_.push_back({id, std::chrono::steady_clock::now() + kLifetime});
+  sessions_.push_back({id, now + kLifetime});
   return id;
 }
 
-bool SessionTable::Valid(std::string_view id) {
+bool SessionTable::Valid(std::string_view id, Clock::time_point now) {
   if (id.empty()) return false;
-  auto now = std::chrono::steady_clock::now();
   std::lock_guard<std::mutex> lock(mutex_);
   bool found = false;
   for (const auto& session : sessions_) {

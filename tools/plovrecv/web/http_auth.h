@@ -40,17 +40,19 @@ std::string FormValue(std::string_view body, std::string_view name);
 // for a limited time.
 class SessionTable {
  public:
+  using Clock = std::chrono::steady_clock;
   static constexpr size_t kMaxSessions = 64;
   static constexpr std::chrono::hours kLifetime{12};
 
-  // A new session id (64 hex digits); the oldest session makes room.
-  std::string Create();
-  bool Valid(std::string_view id);
+  // A new session id (64 hex digits), valid for kLifetime from now; the
+  // oldest session makes room. (Tests give the time.)
+  std::string Create(Clock::time_point now = Clock::now());
+  bool Valid(std::string_view id, Clock::time_point now = Clock::now());
 
  private:
   struct Session {
     std::string id;
-    std::chrono::steady_clock::time_point expires;
+    Clock::time_point expires;
   };
   std::mutex mutex_;
   std::deque<Session> sessions_;
