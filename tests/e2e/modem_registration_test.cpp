@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -80,14 +81,13 @@ class ModemRegistration : public ::testing::Test {
   std::unique_ptr<testing_pc::ModemProcess> modem;
 };
 
-// A field of the exported registration without the blanks that pad it.
-std::string Field(const std::string& json, const std::string& field) {
-  std::string key = "\"" + field + "\":\"";
-  size_t at = json.find(key);
-  if (at == std::string::npos) return "<missing>";
-  at += key.size();
-  std::string value = json.substr(at, json.find('"', at) - at);
-  return value.substr(0, value.find_last_not_of(' ') + 1);
+// A field of the first exported registration, exactly as the export gives it
+// (the export itself takes the card's padding off).
+std::string Field(const std::string& jsonLines, const std::string& field) {
+  const nlohmann::json row =
+      nlohmann::json::parse(jsonLines.substr(0, jsonLines.find('\n')), nullptr, false);
+  if (!row.is_object() || !row.contains(field) || !row[field].is_string()) return "<missing>";
+  return row[field].get<std::string>();
 }
 
 std::string Trimmed(const std::string& s) {
@@ -227,8 +227,12 @@ TEST_F(ModemRegistration, TestModeSendsItsFileUnchanged) {
       "onlineService", "emailUser", "emailDomain",    "purchaseDate", "cpu",      "memoryMb",
       "videoCard",     "soundCard", "windows",        "modem",        "cdRom",    "joystick",
       "hardDiskMb",    "gameTypes", "gamesPurchased", "platforms"};
+  // The export takes the padding off every value but the mark strings, whose
+  // positions are their meaning.
   for (size_t i = 0; i < fields.size(); ++i) {
-    EXPECT_EQ(Field(json, names[i]), Trimmed(fields[i])) << names[i];
+    const std::string name = names[i];
+    const bool marks = name == "gameTypes" || name == "platforms";
+    EXPECT_EQ(Field(json, name), marks ? fields[i] : Trimmed(fields[i])) << name;
   }
   EXPECT_EQ(Field(json, "customerCode"), "05801");
   EXPECT_NE(TempDir::ReadBytes(dir.File("PLOVCARD.INI")).find("counts=1 1 0\r\n"),
