@@ -16,7 +16,7 @@ using testing_pc::TempDir;
 using testing_pc::TmuxSession;
 
 // In a UTF-8 locale, so that the frames and shades are the PC's own.
-std::string CardCommand(const TempDir& dir) {
+std::string CardAfterAShellLine(const TempDir& dir) {
   return testing_pc::CardShellCommand(dir.path().string(), {"LC_ALL=C.UTF-8"}, "",
                                       "printf 'shell line before the card\\n'");
 }
@@ -24,7 +24,7 @@ std::string CardCommand(const TempDir& dir) {
 TEST(EndToEnd, DeclineInTheTerminalSavesCountersAndRestoresTheScreen) {
   if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
   TempDir dir;
-  TmuxSession tmux(CardCommand(dir));
+  TmuxSession tmux(CardAfterAShellLine(dir));
   ASSERT_TRUE(tmux.started());
   ASSERT_TRUE(tmux.WaitFor("Register Later")) << tmux.Capture();
   std::string screen = tmux.Capture();
@@ -46,7 +46,7 @@ TEST(EndToEnd, DeclineInTheTerminalSavesCountersAndRestoresTheScreen) {
 TEST(EndToEnd, TerminationSignalGivesTheTerminalBack) {
   if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
   TempDir dir;
-  TmuxSession tmux(CardCommand(dir));
+  TmuxSession tmux(CardAfterAShellLine(dir));
   ASSERT_TRUE(tmux.started());
   ASSERT_TRUE(tmux.WaitFor("Register Later")) << tmux.Capture();
   std::string kill = "pkill -TERM -P " + std::to_string(tmux.PanePid()) + " plovcard";
@@ -75,7 +75,7 @@ namespace {
 TEST(EndToEnd, TerminalSmallerThan80By25IsRefused) {
   if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
   TempDir dir;
-  TmuxSession tmux(CardCommand(dir), 70, 20);
+  TmuxSession tmux(CardAfterAShellLine(dir), 70, 20);
   ASSERT_TRUE(tmux.started());
   ASSERT_TRUE(tmux.WaitFor("card-exit=255")) << tmux.Capture();
   std::string screen = tmux.Capture();
@@ -88,7 +88,7 @@ TEST(EndToEnd, TerminalSmallerThan80By25IsRefused) {
 TEST(EndToEnd, ResizingMidFormRedrawsTheWholeScreen) {
   if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
   TempDir dir;
-  TmuxSession tmux(CardCommand(dir));
+  TmuxSession tmux(CardAfterAShellLine(dir));
   ASSERT_TRUE(tmux.started());
   ASSERT_TRUE(tmux.WaitFor("Register Later")) << tmux.Capture();
   tmux.Send("Enter");
