@@ -11,7 +11,7 @@ packages=(
   nlohmann-json3-dev
   printer-driver-cups-pdf poppler-utils
   mandoc lintian dpkg-dev fakeroot file systemd
-  xvfb xterm xdotool screen kitty libgl1-mesa-dri
+  xvfb xterm xdotool screen kitty libgl1-mesa-dri nginx-light
 )
 missing=()
 for p in "${packages[@]}"; do
