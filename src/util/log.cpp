@@ -5,6 +5,7 @@
 
 #include "util/format.h"
 #include "util/utc_time.h"
+#include "util/utf8.h"
 
 namespace util {
 
@@ -13,26 +14,13 @@ namespace {
 // Length of the UTF-8 sequence at text[i] when it is valid and no C1
 // control (U+0080 to U+009F), else 0.
 size_t PrintableUtf8Length(std::string_view text, size_t i) {
-  auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  size_t length = 0;
-  unsigned int code = 0;
-  unsigned int min = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, min = 0xA0, code = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, min = 0x800, code = lead & 0x0Fu;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, min = 0x10000, code = lead & 0x07u;
-  } else {
+  const size_t length = util::Utf8SequenceLength(text, i);
+  // The C1 controls (U+0080-U+009F: C2 80 to C2 9F) are escaped as the C0
+  // ones are.
+  if (length == 2 && static_cast<unsigned char>(text[i]) == 0xC2 &&
+      static_cast<unsigned char>(text[i + 1]) < 0xA0) {
     return 0;
   }
-  if (i + length > text.size()) return 0;
-  for (size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0u) != 0x80u) return 0;
-    code = (code << 6) | (byte(i + k) & 0x3Fu);
-  }
-  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
   return length;
 }
 
