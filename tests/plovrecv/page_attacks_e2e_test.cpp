@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -64,8 +65,16 @@ std::vector<std::string> AttackCard() {
 // Floods one connection with what comes after head, as fast as the page
 // reads it, until the page answers or 100 MB are sent. Returns the answer
 // (status 0 when none came) and the bytes the page let in.
-RawAnswer Flood(uint16_t port, const std::string& head, const std::string& unit, size_t& sent) {
-  RawAnswer answer;
+// What a flood gets back: the page's answer, or a connection the page ended
+// while the flood was still being sent (its answer then may be lost with the
+// reset that the unread rest of the flood causes).
+struct FloodEnd {
+  int status = 0;
+  bool cut = false;
+};
+
+FloodEnd Flood(uint16_t port, const std::string& head, const std::string& unit, size_t& sent) {
+  FloodEnd answer;
   posix::UniqueFd fd = testing_pc::ConnectFrom(port);
   sent = 0;
   std::string chunk;
@@ -82,11 +91,19 @@ RawAnswer Flood(uint16_t port, const std::string& head, const std::string& unit,
       while ((n = ::recv(fd.get(), buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {
         data.append(buffer, static_cast<size_t>(n));
       }
+      answer.cut = data.empty();
       break;
     }
     const std::string& out = headSent ? chunk : head;
     ssize_t n = ::send(fd.get(), out.data(), out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n < 0) break;
+    if (n < 0 && errno != EAGAIN) {
+      answer.cut = true;
+      char buffer[4096];
+      while ((n = ::recv(fd.get(), buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
+        data.append(buffer, static_cast<size_t>(n));
+      break;
+    }
+    if (n < 0) continue;
     sent += static_cast<size_t>(n);
     headSent = headSent || static_cast<size_t>(n) == head.size();
   }
@@ -152,7 +169,7 @@ TEST_F(PageUnderAttack, HeaderFloodIsCutAt8KiBOr64Lines) {
 
   long before = testing_pc::ResidentKiB(recv_->pid());
   std::vector<std::thread> flooders;
-  std::vector<RawAnswer> answers(8);
+  std::vector<FloodEnd> answers(8);
   std::vector<size_t> sent(8);
   for (size_t i = 0; i < answers.size(); ++i) {
     flooders.emplace_back([&, i] {
@@ -163,7 +180,9 @@ TEST_F(PageUnderAttack, HeaderFloodIsCutAt8KiBOr64Lines) {
   ExpectStillServing("header flood");
   for (auto& thread : flooders) thread.join();
   for (size_t i = 0; i < answers.size(); ++i) {
-    EXPECT_EQ(answers[i].status, 431) << i;
+    // 431, unless the reset of the flood's unread rest overtook it.
+    EXPECT_TRUE(answers[i].status == 431 || (answers[i].status == 0 && answers[i].cut))
+        << i << ": " << answers[i].status;
     EXPECT_LT(sent[i], 16u * 1024 * 1024) << "the page stops reading";
   }
   EXPECT_LT(testing_pc::ResidentKiB(recv_->pid()) - before, 16 * 1024);
@@ -191,9 +210,9 @@ TEST_F(PageUnderAttack, ChunkFloodIsCutAt4KiB) {
 
   long before = testing_pc::ResidentKiB(recv_->pid());
   size_t sent = 0;
-  RawAnswer answer = Flood(pagePort_, post + "Transfer-Encoding: chunked\r\n\r\n",
-                           "3e8\r\n" + std::string(1000, 'a') + "\r\n", sent);
-  EXPECT_EQ(answer.status, 413);
+  FloodEnd answer = Flood(pagePort_, post + "Transfer-Encoding: chunked\r\n\r\n",
+                          "3e8\r\n" + std::string(1000, 'a') + "\r\n", sent);
+  EXPECT_TRUE(answer.status == 413 || (answer.status == 0 && answer.cut)) << answer.status;
   EXPECT_LT(sent, 16u * 1024 * 1024);
   EXPECT_LT(testing_pc::ResidentKiB(recv_->pid()) - before, 16 * 1024);
   ExpectStillServing("chunk flood");
