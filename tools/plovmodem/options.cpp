@@ -155,14 +155,15 @@ std::string Usage() {
   Options options;
   bool baudGiven = false;
   std::string lines;
-  for (const OptionSpec& spec : OptionTable(parsed, options, baudGiven)) {
-    if (spec.help == nullptr) continue;
-    std::string head = spec.shown != nullptr
-                           ? std::string("  ") + spec.shown
-                           : std::string("  --") + spec.name + (spec.value != nullptr ? " " : "") +
-                                 (spec.value != nullptr ? spec.value : "");
+  for (const OptionSpec& declared : OptionTable(parsed, options, baudGiven)) {
+    if (declared.help == nullptr) continue;
+    std::string head = declared.shown != nullptr
+                           ? std::string("  ") + declared.shown
+                           : std::string("  --") + declared.name +
+                                 (declared.value != nullptr ? " " : "") +
+                                 (declared.value != nullptr ? declared.value : "");
     head.resize(std::max(head.size() + 1, kHelpColumn), ' ');
-    std::string_view help = spec.help;
+    std::string_view help = declared.help;
     for (bool first = true; first || !help.empty(); first = false) {
       const size_t end = std::min(help.find('\n'), help.size());
       lines += (first ? head : std::string(kHelpColumn, ' '));

@@ -18,16 +18,17 @@ constexpr int kFirstCode = 256;
 
 std::string OptionsHelp(const OptionTable& table) {
   std::string out;
-  for (const OptionSpec& spec : table) {
-    if (spec.help.empty()) continue;
-    std::string head = "  --" + spec.name + (spec.value.empty() ? "" : " " + spec.value);
+  for (const OptionSpec& declared : table) {
+    if (declared.help.empty()) continue;
+    std::string head =
+        "  --" + declared.name + (declared.value.empty() ? "" : " " + declared.value);
     head.resize(std::max(head.size() + 1, kHelpColumn), ' ');
     out += head;
-    for (size_t at = 0; at <= spec.help.size();) {
-      size_t end = spec.help.find('\n', at);
-      if (end == std::string::npos) end = spec.help.size();
+    for (size_t at = 0; at <= declared.help.size();) {
+      size_t end = declared.help.find('\n', at);
+      if (end == std::string::npos) end = declared.help.size();
       if (at > 0) out += std::string(kHelpColumn, ' ');
-      out.append(spec.help, at, end - at);
+      out.append(declared.help, at, end - at);
       out += '\n';
       at = end + 1;
     }
@@ -39,13 +40,13 @@ std::optional<int> ReadOptions(const OptionTable& table, int argc, char** argv) 
   std::vector<option> entries;
   std::string shortOptions = ":";
   for (size_t i = 0; i < table.size(); ++i) {
-    const OptionSpec& spec = table[i];
-    int code = spec.shortName != 0 ? spec.shortName : kFirstCode + static_cast<int>(i);
-    entries.push_back(
-        {spec.name.c_str(), spec.value.empty() ? no_argument : required_argument, nullptr, code});
-    if (spec.shortName != 0) {
-      shortOptions += spec.shortName;
-      if (!spec.value.empty()) shortOptions += ':';
+    const OptionSpec& declared = table[i];
+    int code = declared.shortName != 0 ? declared.shortName : kFirstCode + static_cast<int>(i);
+    entries.push_back({declared.name.c_str(),
+                       declared.value.empty() ? no_argument : required_argument, nullptr, code});
+    if (declared.shortName != 0) {
+      shortOptions += declared.shortName;
+      if (!declared.value.empty()) shortOptions += ':';
     }
   }
   entries.push_back({nullptr, 0, nullptr, 0});
@@ -53,13 +54,13 @@ std::optional<int> ReadOptions(const OptionTable& table, int argc, char** argv) 
   optind = 1;
   int c;
   while ((c = getopt_long(argc, argv, shortOptions.c_str(), entries.data(), nullptr)) != -1) {
-    const OptionSpec* spec = nullptr;
-    for (size_t i = 0; i < table.size() && spec == nullptr; ++i) {
+    const OptionSpec* declared = nullptr;
+    for (size_t i = 0; i < table.size() && declared == nullptr; ++i) {
       int code = table[i].shortName != 0 ? table[i].shortName : kFirstCode + static_cast<int>(i);
-      if (c == code) spec = &table[i];
+      if (c == code) declared = &table[i];
     }
-    if (spec == nullptr) return OptionError(c, argv);
-    if (auto status = spec->read(optarg != nullptr ? optarg : "")) return status;
+    if (declared == nullptr) return OptionError(c, argv);
+    if (auto status = declared->read(optarg != nullptr ? optarg : "")) return status;
   }
   if (optind < argc) return ExtraArgumentError(argv);
   return std::nullopt;
