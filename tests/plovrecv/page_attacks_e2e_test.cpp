@@ -392,11 +392,7 @@ TEST_F(PageUnderAttack, OffLoopbackThePageNeedsTlsAndItsCookieIsSecure) {
   testing_pc::TempDir dir;
   std::string cert = dir.File("cert.pem");
   std::string key = dir.File("key.pem");
-  ASSERT_EQ(
-      testing_pc::RunProgram({"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes",
-                              "-keyout", key, "-out", cert, "-days", "1", "-subj", "/CN=localhost"})
-          .status,
-      0);
+  ASSERT_TRUE(testing_pc::MakeSelfSignedCertificate(cert, key));
   testing_pc::TempDir::WriteBytes(dir.File("token"), kSecret + "\n");
   ::chmod(dir.File("token").c_str(), 0600);
   const std::vector<std::string> everywhere = {"--http", "0.0.0.0:0", "--http-token-file",

@@ -54,11 +54,7 @@ TEST(PageBehindProxy, TheShippedNginxSiteCarriesTheLoginAndTheCookieIsSecure) {
 
   std::string cert = dir.File("cert.pem");
   std::string key = dir.File("key.pem");
-  ASSERT_EQ(
-      testing_pc::RunProgram({"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes",
-                              "-keyout", key, "-out", cert, "-days", "1", "-subj", "/CN=localhost"})
-          .status,
-      0);
+  ASSERT_TRUE(testing_pc::MakeSelfSignedCertificate(cert, key));
   uint16_t proxyPort = FreePort();
   ASSERT_NE(proxyPort, 0);
   std::string site =

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <memory>
 
+#include "support/child_process.h"
+
 namespace testing_pc {
 
 namespace {
@@ -147,6 +149,12 @@ long ResidentKiB(pid_t pid) {
     if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
   }
   return 0;
+}
+
+bool MakeSelfSignedCertificate(const std::string& certPath, const std::string& keyPath) {
+  return RunProgram({"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                     keyPath, "-out", certPath, "-days", "1", "-subj", "/CN=localhost"})
+             .status == 0;
 }
 
 }  // namespace testing_pc

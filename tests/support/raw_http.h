@@ -42,4 +42,8 @@ std::string HeaderValue(const RawAnswer& answer, std::string_view name);
 // A process's resident set in KiB (0 when it cannot be read).
 long ResidentKiB(pid_t pid);
 
+// Makes a self-signed certificate for localhost and its key (PEM) with
+// openssl, good for a day; false when openssl failed.
+bool MakeSelfSignedCertificate(const std::string& certPath, const std::string& keyPath);
+
 }  // namespace testing_pc
