@@ -33,41 +33,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::vector<std::string> BenchCard(int i) {
-  auto pad = [](std::string s, size_t width) {
-    s.resize(std::max(s.size(), width), ' ');
-    return s;
-  };
-  return {"SKYRIFT",
-          pad("Bench" + std::to_string(i), 21),
-          pad("Caller", 21),
-          pad("1 Main St", 21),
-          pad("", 21),
-          pad("Boston", 21),
-          "MA",
-          pad("02101", 10),
-          pad("USA", 21),
-          pad("6175550100", 15),
-          "36",
-          "Female",
-          "None",
-          "bench",
-          "example.com",
-          "121226  ",
-          pad("80486", 7),
-          pad("8", 4),
-          "SVGA    ",
-          pad("None", 21),
-          "Yes",
-          "No ",
-          "Yes",
-          "No ",
-          "540 ",
-          "X              ",
-          ">3",
-          "X                   "};
-}
-
 struct Figures {
   double medianMs = 0;
   double p99Ms = 0;
@@ -143,7 +108,9 @@ Figures Measure(const testing_pc::RecvProcess& recv, uint16_t page, int seconds)
   for (int c = 0; c < 2; ++c) {
     callers.emplace_back([&, c] {
       for (int i = 0; !done; ++i) {
-        if (testing_pc::Register(recv.port(), testing_pc::CardFile(BenchCard(c * 100000 + i)))) {
+        if (testing_pc::Register(
+                recv.port(), testing_pc::CardFile(testing_pc::SampleCardFields(
+                                 "Bench" + std::to_string(c * 100000 + i), "Caller", "bench")))) {
           ++calls;
         }
       }

@@ -27,41 +27,6 @@ using testing_pc::RawRequest;
 
 const std::string kSecret = "attack-test-token-0123456789";
 
-std::vector<std::string> AttackCard() {
-  auto pad = [](std::string s, size_t width) {
-    s.resize(std::max(s.size(), width), ' ');
-    return s;
-  };
-  return {"SKYRIFT",
-          pad("Ada", 21),
-          pad("Lovelace", 21),
-          pad("1 Main St", 21),
-          pad("", 21),
-          pad("Boston", 21),
-          "MA",
-          pad("02101", 10),
-          pad("USA", 21),
-          pad("6175550100", 15),
-          "36",
-          "Female",
-          "None",
-          "ada",
-          "example.com",
-          "121226  ",
-          pad("80486", 7),
-          pad("8", 4),
-          "SVGA    ",
-          pad("None", 21),
-          "Yes",
-          "No ",
-          "Yes",
-          "No ",
-          "540 ",
-          "X              ",
-          ">3",
-          "X                   "};
-}
-
 // Floods one connection with what comes after head, as fast as the page
 // reads it, until the page answers or 100 MB are sent. Returns the answer
 // (status 0 when none came) and the bytes the page let in.
@@ -136,7 +101,10 @@ class PageUnderAttack : public ::testing::Test {
     RawAnswer normal = RawGet(pagePort_, "/api/stats");
     EXPECT_EQ(normal.status, 200) << during;
     EXPECT_LT(normal.seconds, 3.0) << during;
-    EXPECT_TRUE(testing_pc::Register(recv_->port(), testing_pc::CardFile(AttackCard()))) << during;
+    EXPECT_TRUE(testing_pc::Register(
+        recv_->port(),
+        testing_pc::CardFile(testing_pc::SampleCardFields("Ada", "Lovelace", "ada"))))
+        << during;
   }
 
   static std::unique_ptr<testing_pc::RecvProcess> recv_;

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -164,6 +165,42 @@ std::string EncodedBlock(std::string_view data, char* key) {
   int length = static_cast<int>(data.size());
   if (plov::EncodeBlock(buffer, length, key, plov::kEncodingPacked) != 0) return "";
   return std::string(reinterpret_cast<const char*>(buffer.data()), static_cast<size_t>(length));
+}
+
+std::vector<std::string> SampleCardFields(const std::string& firstName, const std::string& lastName,
+                                          const std::string& emailUser) {
+  auto pad = [](std::string s, size_t width) {
+    s.resize(std::max(s.size(), width), ' ');
+    return s;
+  };
+  return {"SKYRIFT",
+          pad(firstName, 21),
+          pad(lastName, 21),
+          pad("1 Main St", 21),
+          pad("", 21),
+          pad("Boston", 21),
+          "MA",
+          pad("02101", 10),
+          pad("USA", 21),
+          pad("6175550100", 15),
+          "36",
+          "Female",
+          "None",
+          emailUser,
+          "example.com",
+          "121226  ",
+          pad("80486", 7),
+          pad("8", 4),
+          "SVGA    ",
+          pad("None", 21),
+          "Yes",
+          "No ",
+          "Yes",
+          "No ",
+          "540 ",
+          "X              ",
+          ">3",
+          "X                   "};
 }
 
 std::string CardFile(const std::vector<std::string>& fields) {

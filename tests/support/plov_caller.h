@@ -89,6 +89,11 @@ std::string EncodedBlock(std::string_view data, char* key);
 // A card data file from its 28 field texts: a tab between fields, CR LF at the end.
 std::string CardFile(const std::vector<std::string>& fields);
 
+// The 28 fields of a filled card from Boston, padded as the card writes them,
+// with the given names and e-mail user (at example.com).
+std::vector<std::string> SampleCardFields(const std::string& firstName, const std::string& lastName,
+                                          const std::string& emailUser);
+
 // A whole call: login, the file in blocks of the block size's chunk, the
 // empty end block when the file fills its last chunk. True when every block
 // was acknowledged.
